@@ -1,0 +1,63 @@
+#include "forms/form.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace morv {
+
+Control& Form::Add(const std::string& name, ControlKind kind, Control* parent, int left, int top,
+                   int width, int height) {
+  auto control = std::make_unique<Control>();
+  control->name = name;
+  control->kind = kind;
+  control->parent = parent;
+  control->left = left;
+  control->top = top;
+  control->width = width;
+  control->height = height;
+  control->font = font;
+  controls_.push_back(std::move(control));
+  return *controls_.back();
+}
+
+Control& Form::Get(const std::string& name) {
+  const Control* c = Find(name);
+  if (c == nullptr) throw std::logic_error("no control " + name + " on " + name_);
+  return const_cast<Control&>(*c);
+}
+
+const Control* Form::Find(const std::string& name) const {
+  for (const auto& c : controls_)
+    if (c->name == name) return c.get();
+  return nullptr;
+}
+
+static std::vector<std::unique_ptr<Control>>::iterator Locate(
+    std::vector<std::unique_ptr<Control>>& list, const Control& c) {
+  return std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
+}
+
+void Form::BringToFront(Control& c) {
+  auto it = Locate(controls_, c);
+  std::rotate(it, it + 1, controls_.end());
+  Touch();
+}
+
+void Form::SendToBack(Control& c) {
+  auto it = Locate(controls_, c);
+  std::rotate(controls_.begin(), it, it + 1);
+  Touch();
+}
+
+int Form::ZOrder(const Control& c) const {
+  int z = 0;
+  for (const auto& p : controls_) {
+    if (p.get() == &c) return z;
+    if (p->parent == c.parent) ++z;
+  }
+  return -1;
+}
+
+bool Form::IsAbove(const Control& a, const Control& b) const { return ZOrder(a) > ZOrder(b); }
+
+}  // namespace morv

@@ -1,0 +1,65 @@
+#include "forms/scripted_port.h"
+
+namespace morv {
+
+int DefaultButton(BoxButtons buttons) {
+  switch (buttons) {
+    case BoxButtons::Ok:
+    case BoxButtons::OkCancel:
+      return kResultOk;
+    case BoxButtons::AbortRetryIgnore:
+      return kResultAbort;
+    case BoxButtons::YesNo:
+    case BoxButtons::YesNoCancel:
+      return kResultYes;
+  }
+  return kResultOk;
+}
+
+int ScriptedPort::ShowBox(const BoxRequest& request) {
+  int result;
+  if (!boxAnswers.empty()) {
+    result = boxAnswers.front();
+    boxAnswers.pop_front();
+  } else if (onBox) {
+    result = onBox(request);
+  } else {
+    result = DefaultButton(request.buttons);
+  }
+  boxes.push_back({request, result});
+  return result;
+}
+
+void ScriptedPort::ShowModal(Form& form) {
+  modalForms.push_back(form.caption);
+  form.closeRequested = false;
+  form.visible = true;
+  if (onShowModal) RunGuarded([&] { onShowModal(form); });
+  if (!form.closeRequested && form.onCloseBox) RunGuarded(form.onCloseBox);
+  form.closeRequested = false;
+  form.visible = false;
+}
+
+void ScriptedPort::CloseForm(Form& form) { form.closeRequested = true; }
+
+void ScriptedPort::SetCursor(Cursor cursor) {
+  if (cursor == Cursor::HourGlass) ++busyCursorCalls;
+  cursor_ = cursor;
+}
+
+void ScriptedPort::ProcessMessages() {
+  ++processMessagesCalls;
+  if (onProcessMessages && !inMessages_) {
+    inMessages_ = true;
+    RunGuarded(onProcessMessages);
+    inMessages_ = false;
+  }
+}
+
+std::vector<std::string> ScriptedPort::BoxTexts() const {
+  std::vector<std::string> texts;
+  for (const auto& b : boxes) texts.push_back(b.request.text);
+  return texts;
+}
+
+}  // namespace morv

@@ -1,0 +1,92 @@
+// What form logic needs from the screen. The Qt renderer implements it for
+// the real program; ScriptedPort answers it in tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "forms/form.h"
+
+namespace morv {
+
+// Message box results, as Windows numbers them.
+enum BoxResult : int {
+  kResultOk = 1,
+  kResultCancel = 2,
+  kResultAbort = 3,
+  kResultRetry = 4,
+  kResultIgnore = 5,
+  kResultYes = 6,
+  kResultNo = 7,
+};
+
+enum class BoxIcon { None, Information, Question, Warning, Error };
+
+// Button sets, by Windows' flag values.
+enum class BoxButtons { Ok = 0, OkCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4 };
+
+struct BoxRequest {
+  std::string text;
+  std::string caption;
+  BoxIcon icon = BoxIcon::None;
+  BoxButtons buttons = BoxButtons::Ok;
+};
+
+enum class Cursor { Default, HourGlass };
+
+class UiPort {
+ public:
+  UiPort() = default;
+  UiPort(const UiPort&) = delete;
+  UiPort& operator=(const UiPort&) = delete;
+  virtual ~UiPort() = default;
+
+  // Shows a modal message box and returns the button pressed; 2 when it was
+  // closed from its title bar.
+  virtual int ShowBox(const BoxRequest& request) = 0;
+  // Shows the form modally until it is closed (closeRequested set by a
+  // handler, or its close box).
+  virtual void ShowModal(Form& form) = 0;
+  // Ends a modal loop or hides a form.
+  virtual void CloseForm(Form& form) = 0;
+  // Shows a form without a modal loop (the main window).
+  virtual void ShowForm(Form& form) = 0;
+  virtual Cursor GetCursor() = 0;
+  virtual void SetCursor(Cursor cursor) = 0;
+  // Paints what is pending on form at once; no other event runs.
+  virtual void RepaintNow(Form& form) = 0;
+  // Lets every pending window message run, input included.
+  virtual void ProcessMessages() = 0;
+  // Lets pending events run except user input, so that the window stays
+  // painted and answers the desktop's pings during a long copy.
+  virtual void ProcessNonInput() = 0;
+  // The general error box: application title, stop icon, one OK.
+  virtual void ShowErrorBox(const std::string& text) = 0;
+  // Asks the event loop to end the program.
+  virtual void Terminate() = 0;
+  // Owner of every box and dialog; 0 when there is none.
+  virtual std::uintptr_t ApplicationWindow() = 0;
+  // The application title, captions plain boxes.
+  virtual std::string ApplicationTitle() = 0;
+};
+
+// The UI port of this process (set once at start-up; tests install their own).
+UiPort& Ui();
+// Installs port and returns the one it replaces.
+UiPort* SetUi(UiPort* port);
+
+// Boxes of the installer's three types: the caption and icon follow the type.
+int InformationBox(const std::string& text, BoxButtons buttons = BoxButtons::Ok);
+int ConfirmationBox(const std::string& text, BoxButtons buttons);
+int PlainBox(const std::string& text, BoxButtons buttons = BoxButtons::Ok);
+
+// The general error box text: a full stop is added when the text has none.
+std::string ErrorBoxText(const std::string& text);
+
+// Runs a handler; an error escaping it goes to the general error box and the
+// program goes on.
+void RunGuarded(const std::function<void()>& handler);
+
+}  // namespace morv

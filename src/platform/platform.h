@@ -1,0 +1,351 @@
+// Everything the installer asks of the operating system, behind one
+// interface. Paths above this layer use Windows syntax only (drive letter,
+// colon, backslashes) and UTF-8 text; an implementation maps them onto its
+// own file system. Failures carry the error codes Windows reports, since the
+// installer's messages quote them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morv {
+
+// Windows error codes used by the installer and its messages.
+enum WinError : uint32_t {
+  kErrorSuccess = 0,
+  kErrorFileNotFound = 2,
+  kErrorPathNotFound = 3,
+  kErrorTooManyOpenFiles = 4,
+  kErrorAccessDenied = 5,
+  kErrorInvalidHandle = 6,
+  kErrorNotEnoughMemory = 8,
+  kErrorInvalidDrive = 15,
+  kErrorNotSameDevice = 17,
+  kErrorNoMoreFiles = 18,
+  kErrorNotReady = 21,
+  kErrorSeek = 25,
+  kErrorWriteFault = 29,
+  kErrorReadFault = 30,
+  kErrorGenFailure = 31,
+  kErrorSharingViolation = 32,
+  kErrorHandleEof = 38,
+  kErrorNotSupported = 50,
+  kErrorBadNetPath = 53,
+  kErrorFileExists = 80,
+  kErrorInvalidParameter = 87,
+  kErrorDiskFull = 112,
+  kErrorInvalidName = 123,
+  kErrorModNotFound = 126,
+  kErrorProcNotFound = 127,
+  kErrorDirNotEmpty = 145,
+  kErrorBadPathname = 161,
+  kErrorAlreadyExists = 183,
+  kErrorFilenameExcedRange = 206,
+  kErrorDirectory = 267,
+  kErrorNotAReparsePoint = 4390,
+};
+
+// Result of a platform call: success, or the Windows error code.
+class [[nodiscard]] Status {
+ public:
+  Status() = default;
+  static Status Ok() { return Status(); }
+  static Status Error(uint32_t code) { return Status(code == 0 ? kErrorGenFailure : code); }
+  bool ok() const { return code_ == 0; }
+  uint32_t code() const { return code_; }
+  bool operator==(const Status& other) const = default;
+
+ private:
+  explicit Status(uint32_t code) : code_(code) {}
+  uint32_t code_ = 0;
+};
+
+// File attribute bits, as Windows numbers them.
+enum FileAttr : uint32_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolumeLabel = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+  kAttrNormal = 0x80,
+};
+
+// Drive types, as GetDriveType reports them.
+enum class DriveType : uint32_t {
+  Unknown = 0,
+  NoRootDir = 1,
+  Removable = 2,
+  Fixed = 3,
+  Remote = 4,
+  CdRom = 5,
+  RamDisk = 6,
+};
+
+struct DirEntry {
+  std::string name;  // as stored, UTF-8 (bytes that are not UTF-8 read as Windows-1252)
+  uint32_t attributes = 0;
+  uint64_t size = 0;
+  int64_t modified = 0;  // seconds since 1970-01-01 UTC
+};
+
+struct FileInfo {
+  uint32_t attributes = 0;
+  uint64_t size = 0;
+  int64_t modified = 0;  // seconds since 1970-01-01 UTC
+};
+
+struct VolumeInfo {
+  std::string label;
+  std::string fileSystem;
+  uint32_t serial = 0;
+  bool casePreserved = true;
+  bool caseSensitive = false;
+};
+
+class ReadableFile {
+ public:
+  ReadableFile() = default;
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+  virtual ~ReadableFile() = default;
+
+  // Reads up to n bytes at the current position; *got is 0 at the end.
+  virtual Status Read(void* buffer, size_t n, size_t* got) = 0;
+  // Moves the position to offset bytes from the start. Seeking past the end is allowed.
+  virtual Status Seek(uint64_t offset) = 0;
+  virtual Status Size(uint64_t* size) = 0;
+};
+
+class WritableFile {
+ public:
+  WritableFile() = default;
+  WritableFile(const WritableFile&) = delete;
+  WritableFile& operator=(const WritableFile&) = delete;
+  virtual ~WritableFile() = default;
+
+  // Writes all n bytes or fails (112 when the disk is full).
+  virtual Status Append(const void* data, size_t n) = 0;
+  // Flushes and closes; a failure here means the data may not be on disk.
+  virtual Status Close() = 0;
+};
+
+// A loaded module; entry points are plain function addresses.
+using ModuleHandle = void*;
+using EntryPoint = void (*)();
+
+// Table of entry points that a module built into the program exports.
+struct BuiltinModule {
+  std::string name;  // compared without regard to case, e.g. "XTRDLL.DLL"
+  std::vector<std::pair<std::string, EntryPoint>> exports;
+};
+
+class Platform {
+ public:
+  Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+  virtual ~Platform() = default;
+
+  // --- Current folder -----------------------------------------------------
+  // The current folder in canonical form: no trailing backslash except for a
+  // drive root ("C:\").
+  virtual std::string CurrentFolder() = 0;
+  // Makes path (absolute or relative, trailing backslash allowed) current.
+  // Fails with 2/3 when missing, 5 when refused, 21 when the drive is not
+  // ready, 267 when it names a file.
+  virtual Status SetCurrentFolder(const std::string& path) = 0;
+  // The folder that "X:" stands for: the last current folder on that drive,
+  // else its root.
+  virtual std::string DriveCurrentFolder(char letter) = 0;
+  // Absolute, canonical form of path: relative parts resolved against the
+  // current folder, "." and ".." applied, separators made single. Fails with
+  // 123 for a name that cannot be a path, 15 for a drive letter with no mapping.
+  virtual Status FullPath(const std::string& path, std::string* full) = 0;
+
+  // --- Files and folders --------------------------------------------------
+  // Attributes of a file or folder; fails with 2 or 3 when it does not exist.
+  virtual Status GetAttributes(const std::string& path, uint32_t* attributes) = 0;
+  virtual Status GetFileInfo(const std::string& path, FileInfo* info) = 0;
+  // Sets read-only, hidden, system and archive; other bits are ignored.
+  virtual Status SetAttributes(const std::string& path, uint32_t attributes) = 0;
+  // Entries of folder whose names match mask (Windows wildcard rules, "*.*"
+  // matches every name). "." and ".." are reported in every folder but a
+  // drive root, as Windows does. A mask that matches nothing gives an empty
+  // list and success. Order is the file system's.
+  virtual Status ListDirectory(const std::string& folder, const std::string& mask,
+                               std::vector<DirEntry>* entries) = 0;
+  // Creates one folder; fails with 183 when the name exists, 3 when the
+  // parent is missing.
+  virtual Status MakeFolder(const std::string& path) = 0;
+  virtual Status RemoveFolder(const std::string& path) = 0;
+  virtual Status RemoveFile(const std::string& path) = 0;
+  // Renames a file; with replace, an existing target is replaced atomically.
+  virtual Status RenameFile(const std::string& from, const std::string& to, bool replace) = 0;
+  // Copies source over target (created or overwritten), in slices; after
+  // each slice onSlice(done, total) is called so that the caller can repaint.
+  virtual Status CopyFileOver(const std::string& source, const std::string& target,
+                              const std::function<void(uint64_t, uint64_t)>& onSlice) = 0;
+  // Creates a new, empty file named folder + prefix (first three characters)
+  // + hexadecimal number + ".tmp" and returns its name.
+  virtual Status MakeTempFile(const std::string& folder, const std::string& prefix,
+                              std::string* name) = 0;
+  // The folder for temporary files, with a trailing backslash.
+  virtual std::string TempFolder() = 0;
+  virtual Status SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) = 0;
+  // Sets the POSIX permission bits (0755 …) where the platform has them; a
+  // no-op elsewhere.
+  virtual Status SetPermissions(const std::string& path, uint32_t mode) = 0;
+  virtual Status OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) = 0;
+  // Opens for writing, creating or truncating the file.
+  virtual Status OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
+
+  // --- Drives and volumes ---------------------------------------------------
+  // Bit 0 = A: … bit 25 = Z: for every drive letter that is mapped.
+  virtual uint32_t LogicalDrives() = 0;
+  // root is "X:\".
+  virtual DriveType GetDriveType(const std::string& root) = 0;
+  virtual Status GetVolumeInfo(const std::string& root, VolumeInfo* info) = 0;
+  virtual Status GetDiskSpace(const std::string& root, uint64_t* freeBytes,
+                              uint64_t* totalBytes) = 0;
+  // Network name of a remote drive ("X:"); fails when it is not remote.
+  virtual Status GetNetworkConnection(const std::string& drive, std::string* name) = 0;
+
+  // --- Desktop and host -----------------------------------------------------
+  // The current user's desktop folder, created when missing.
+  virtual Status DesktopFolder(std::string* path) = 0;
+  // The native path that a Windows path stands for, and back.
+  virtual Status ToHostPath(const std::string& path, std::string* host) = 0;
+  virtual Status FromHostPath(const std::string& host, std::string* path) = 0;
+  // The folder of the running program (Windows syntax, no trailing backslash).
+  virtual std::string ProgramFolder() = 0;
+  // Milliseconds from an arbitrary, fixed origin; never goes back.
+  virtual uint64_t TickCount() = 0;
+
+  // --- Modules ---------------------------------------------------------------
+  // Loads a module by bare name or path; fails with 126 when not found.
+  virtual Status LoadModule(const std::string& name, ModuleHandle* module) = 0;
+  // Null when the module does not export name.
+  virtual EntryPoint FindEntryPoint(ModuleHandle module, const std::string& name) = 0;
+  virtual void UnloadModule(ModuleHandle module) = 0;
+  virtual std::string ModulePath(ModuleHandle module) = 0;
+
+  // --- Text ------------------------------------------------------------------
+  // Order of two names in a listing: without regard to case, accented
+  // letters beside their base letters, a blank before punctuation. <0, 0, >0.
+  virtual int CompareNames(const std::string& a, const std::string& b) = 0;
+  // A byte string whose plain byte order is the CompareNames order, for
+  // sorting many names.
+  virtual std::string NameSortKey(const std::string& name) = 0;
+  // Full Unicode case folding ("É" and "é" fold alike).
+  virtual std::string FoldCase(const std::string& text) = 0;
+  // Text in code page 850 or 1252 (the OEM and ANSI pages of a French
+  // Windows) as UTF-8.
+  virtual std::string DecodeCodePage(unsigned codePage, std::string_view bytes) = 0;
+};
+
+// Forwards every call to another platform, so that a test wrapper overrides
+// only what it breaks.
+class PlatformWrapper : public Platform {
+ public:
+  explicit PlatformWrapper(Platform* target) : target_(target) {}
+  Platform* target() const { return target_; }
+
+  std::string CurrentFolder() override { return target_->CurrentFolder(); }
+  Status SetCurrentFolder(const std::string& p) override { return target_->SetCurrentFolder(p); }
+  std::string DriveCurrentFolder(char l) override { return target_->DriveCurrentFolder(l); }
+  Status FullPath(const std::string& p, std::string* f) override { return target_->FullPath(p, f); }
+  Status GetAttributes(const std::string& p, uint32_t* a) override {
+    return target_->GetAttributes(p, a);
+  }
+  Status GetFileInfo(const std::string& p, FileInfo* i) override {
+    return target_->GetFileInfo(p, i);
+  }
+  Status SetAttributes(const std::string& p, uint32_t a) override {
+    return target_->SetAttributes(p, a);
+  }
+  Status ListDirectory(const std::string& f, const std::string& m,
+                       std::vector<DirEntry>* e) override {
+    return target_->ListDirectory(f, m, e);
+  }
+  Status MakeFolder(const std::string& p) override { return target_->MakeFolder(p); }
+  Status RemoveFolder(const std::string& p) override { return target_->RemoveFolder(p); }
+  Status RemoveFile(const std::string& p) override { return target_->RemoveFile(p); }
+  Status RenameFile(const std::string& f, const std::string& t, bool r) override {
+    return target_->RenameFile(f, t, r);
+  }
+  Status CopyFileOver(const std::string& s, const std::string& t,
+                      const std::function<void(uint64_t, uint64_t)>& cb) override {
+    return target_->CopyFileOver(s, t, cb);
+  }
+  Status MakeTempFile(const std::string& f, const std::string& p, std::string* n) override {
+    return target_->MakeTempFile(f, p, n);
+  }
+  std::string TempFolder() override { return target_->TempFolder(); }
+  Status SetModifiedTime(const std::string& p, int64_t t) override {
+    return target_->SetModifiedTime(p, t);
+  }
+  Status SetPermissions(const std::string& p, uint32_t m) override {
+    return target_->SetPermissions(p, m);
+  }
+  Status OpenForRead(const std::string& p, std::unique_ptr<ReadableFile>* f) override {
+    return target_->OpenForRead(p, f);
+  }
+  Status OpenForWrite(const std::string& p, std::unique_ptr<WritableFile>* f) override {
+    return target_->OpenForWrite(p, f);
+  }
+  uint32_t LogicalDrives() override { return target_->LogicalDrives(); }
+  DriveType GetDriveType(const std::string& r) override { return target_->GetDriveType(r); }
+  Status GetVolumeInfo(const std::string& r, VolumeInfo* i) override {
+    return target_->GetVolumeInfo(r, i);
+  }
+  Status GetDiskSpace(const std::string& r, uint64_t* f, uint64_t* t) override {
+    return target_->GetDiskSpace(r, f, t);
+  }
+  Status GetNetworkConnection(const std::string& d, std::string* n) override {
+    return target_->GetNetworkConnection(d, n);
+  }
+  Status DesktopFolder(std::string* p) override { return target_->DesktopFolder(p); }
+  Status ToHostPath(const std::string& p, std::string* h) override {
+    return target_->ToHostPath(p, h);
+  }
+  Status FromHostPath(const std::string& h, std::string* p) override {
+    return target_->FromHostPath(h, p);
+  }
+  std::string ProgramFolder() override { return target_->ProgramFolder(); }
+  uint64_t TickCount() override { return target_->TickCount(); }
+  Status LoadModule(const std::string& n, ModuleHandle* m) override {
+    return target_->LoadModule(n, m);
+  }
+  EntryPoint FindEntryPoint(ModuleHandle m, const std::string& n) override {
+    return target_->FindEntryPoint(m, n);
+  }
+  void UnloadModule(ModuleHandle m) override { target_->UnloadModule(m); }
+  std::string ModulePath(ModuleHandle m) override { return target_->ModulePath(m); }
+  int CompareNames(const std::string& a, const std::string& b) override {
+    return target_->CompareNames(a, b);
+  }
+  std::string NameSortKey(const std::string& n) override { return target_->NameSortKey(n); }
+  std::string FoldCase(const std::string& t) override { return target_->FoldCase(t); }
+  std::string DecodeCodePage(unsigned cp, std::string_view b) override {
+    return target_->DecodeCodePage(cp, b);
+  }
+
+ private:
+  Platform* target_;
+};
+
+// The platform of this process. Set once at start-up (tests may replace it).
+Platform& Sys();
+void SetSys(Platform* platform);
+
+// Modules built into the program that LoadModule resolves by bare name.
+void RegisterBuiltinModule(BuiltinModule module);
+const BuiltinModule* FindBuiltinModule(const std::string& bareName);
+
+}  // namespace morv

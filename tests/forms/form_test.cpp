@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "forms/form.h"
+#include "forms/scripted_port.h"
+
+namespace morv {
+namespace {
+
+TEST(FormTest, StackingOrderFollowsFrontAndBack) {
+  Form f("F");
+  Control& panel = f.Add("Pan", ControlKind::Panel, nullptr, 0, 0, 10, 10);
+  Control& a = f.Add("a", ControlKind::Label, &panel, 0, 0, 1, 1);
+  Control& b = f.Add("b", ControlKind::Label, &panel, 0, 0, 1, 1);
+  Control& top = f.Add("top", ControlKind::Label, nullptr, 0, 0, 1, 1);
+  EXPECT_TRUE(f.IsAbove(b, a));
+  EXPECT_TRUE(f.IsAbove(top, panel));
+  f.BringToFront(a);
+  EXPECT_TRUE(f.IsAbove(a, b));
+  f.BringToFront(panel);
+  EXPECT_TRUE(f.IsAbove(panel, top));
+  EXPECT_EQ(f.ZOrder(b), 0);  // children keep their own order
+  f.SendToBack(panel);
+  EXPECT_EQ(f.ZOrder(panel), 0);
+  EXPECT_EQ(&f.Get("b"), &b);
+  EXPECT_THROW(f.Get("missing"), std::logic_error);
+}
+
+TEST(UiPortTest, BoxTypesAndTheGeneralErrorBox) {
+  ScriptedPort port;
+  ScopedUi scope(&port);
+  port.boxAnswers = {kResultNo};
+  EXPECT_EQ(ConfirmationBox("Abandon ?", BoxButtons::YesNo), kResultNo);
+  EXPECT_EQ(InformationBox("x"), kResultOk);
+  EXPECT_EQ(PlainBox("y"), kResultOk);
+  ASSERT_EQ(port.boxes.size(), 3u);
+  EXPECT_EQ(port.boxes[0].request.caption, "Confirmation");
+  EXPECT_EQ(port.boxes[0].request.icon, BoxIcon::Question);
+  EXPECT_EQ(port.boxes[1].request.caption, "Information");
+  EXPECT_EQ(port.boxes[2].request.caption, "INSTALLATION LOGICIELS MORVANTEC");
+  EXPECT_EQ(port.boxes[2].request.icon, BoxIcon::None);
+
+  RunGuarded([] { throw std::runtime_error("Impossible de créer le répertoire"); });
+  RunGuarded([] { throw std::runtime_error("Déjà fini."); });
+  EXPECT_EQ(port.errors,
+            (std::vector<std::string>{"Impossible de créer le répertoire.", "Déjà fini."}));
+}
+
+TEST(ScriptedPortTest, ModalFormEndsByHandlerOrCloseBox) {
+  ScriptedPort port;
+  ScopedUi scope(&port);
+  Form dialog("D");
+  int closeBox = 0;
+  dialog.onCloseBox = [&] { ++closeBox; };
+  port.onShowModal = [&](Form& f) { port.CloseForm(f); };
+  port.ShowModal(dialog);
+  EXPECT_EQ(closeBox, 0);
+  port.onShowModal = [](Form&) {};
+  port.ShowModal(dialog);
+  EXPECT_EQ(closeBox, 1);
+  EXPECT_FALSE(dialog.visible);
+}
+
+}  // namespace
+}  // namespace morv
