@@ -97,14 +97,16 @@ class IndentDelegate : public QStyledItemDelegate {
 
 void SetColors(QWidget* w, const Control& c) {
   QPalette p = w->palette();
+  // Text colours only for the enabled look; disabled text stays greyed.
   if (c.font.color != kColorDefault) {
-    p.setColor(QPalette::WindowText, ColorOf(c.font.color));
-    p.setColor(QPalette::Text, ColorOf(c.font.color));
-    p.setColor(QPalette::ButtonText, ColorOf(c.font.color));
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+      for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(group, role, ColorOf(c.font.color));
   }
   if (c.color != kColorDefault) {
-    p.setColor(QPalette::Window, ColorOf(c.color));
-    p.setColor(QPalette::Base, ColorOf(c.color));
+    // Buttons and check boxes fill with Button, the rest with Window or Base.
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+      p.setColor(role, ColorOf(c.color));
   }
   w->setPalette(p);
   w->setAutoFillBackground(!c.transparent && c.color != kColorDefault);

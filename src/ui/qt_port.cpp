@@ -1,6 +1,7 @@
 #include "ui/qt_port.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -14,6 +15,10 @@ namespace morv {
 
 QtPort::QtPort(std::string title) : title_(std::move(title)) {
   LoadPictures();
+  // Fonts of the Windows layouts that Linux lacks: metric-alike families
+  // first, then whatever the toolkit picks.
+  QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arimo", "Nimbus Sans"});
+  QFont::insertSubstitutions("MS Serif", {"Liberation Serif", "Tinos", "Nimbus Roman"});
   QApplication::setApplicationDisplayName(QString());
 }
 
