@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     ok &= Save(&main, out + "ready.png");
 
     port.Call([&] {
-      const std::string folder = morv::NormalizePath("C:\\MORVANTEC\\" + std::string("ORNA") + "\\");
+      const std::string folder =
+          morv::NormalizePath("C:\\MORVANTEC\\" + std::string("ORNA") + "\\");
       morv::CreateFolderPath(folder);
       fsave.SetFolder(folder);
       fsave.caption = "SELECTION DU REPERTOIRE : ORNA";

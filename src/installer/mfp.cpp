@@ -201,6 +201,7 @@ void TMF::btContClick() {
   }
   running_ = false;
   Touch();
+  if (closeAfterRun_) Ui().CloseForm(*this);
 }
 
 void TMF::btRacClick() {
@@ -208,7 +209,15 @@ void TMF::btRacClick() {
   Touch();
 }
 
-void TMF::btannClick() { Ui().CloseForm(*this); }
+void TMF::btannClick() {
+  // Closing in the middle of the run would pull the window from under it:
+  // the run ends first, then the window closes.
+  if (running_) {
+    closeAfterRun_ = true;
+    return;
+  }
+  Ui().CloseForm(*this);
+}
 
 void TMF::FormCloseBox() { btannClick(); }
 

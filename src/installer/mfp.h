@@ -99,6 +99,7 @@ class TMF : public Form {
  private:
   WizardState state_ = WizardState::Selecting;
   bool running_ = false;
+  bool closeAfterRun_ = false;
 };
 
 extern const char* const kReadyText;        // the prompt to press "Continuer"

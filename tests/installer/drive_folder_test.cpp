@@ -138,7 +138,7 @@ TEST_F(DriveFolderTest, DriveEntriesAndDriveChanges) {
 
   std::vector<std::string> texts;
   for (const ListRow& r : disq.rows) texts.push_back(r.text);
-  ASSERT_EQ(texts.size(), 7u);  // u: has no root and is not listed
+  ASSERT_EQ(texts.size(), 7u);             // u: has no root and is not listed
   EXPECT_EQ(texts[6].substr(0, 2), "z:");  // the prefix's Z: stands for /
   EXPECT_EQ(texts[0], "a:");
   EXPECT_EQ(texts[1].substr(0, 4), "c: [");

@@ -179,6 +179,8 @@ TEST_F(MainWindowTest, AcceptingLeadsToReadyAndTheRunToDone) {
     ++runs;
     mf.ShowRunning(3);
     mf.btContClick();  // a press while the run lets input through
+    mf.btannClick();   // likewise: the window must not go mid-run
+    EXPECT_FALSE(mf.closeRequested);
     mf.AdvanceProgress();
     EXPECT_EQ(mf.State(), WizardState::Running);
     EXPECT_TRUE(mf.pgf.visible);
@@ -202,6 +204,8 @@ TEST_F(MainWindowTest, AcceptingLeadsToReadyAndTheRunToDone) {
 
   mf.btContClick();
   EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(mf.closeRequested);  // the "Annuler" pressed during the run
+  mf.closeRequested = false;
   EXPECT_EQ(mf.State(), WizardState::Done);
   EXPECT_FALSE(mf.btCont.visible || mf.btIns.visible || mf.pgf.visible);
   EXPECT_TRUE(mf.btRac.visible);

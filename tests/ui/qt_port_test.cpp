@@ -25,13 +25,9 @@
 namespace morv {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "ui_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+QApplication* g_app = nullptr;
+
+QApplication& App() { return *g_app; }
 
 // Runs action on the next turn of whatever event loop is running (a modal
 // box or dialog opened meanwhile).
@@ -220,3 +216,14 @@ TEST(QtDialogTest, FolderListOpensOnEnterAndTheDialogIgnoresEscape) {
 
 }  // namespace
 }  // namespace morv
+
+// The application must outlive every widget and go before the process's
+// static objects, so it lives on main's stack.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Also when the build lists the tests, without a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  morv::g_app = &app;
+  return RUN_ALL_TESTS();
+}
