@@ -214,6 +214,13 @@ TEST_F(FoldersTest, ListTreeWalksDepthFirstWithCallersSpelling) {
   EXPECT_EQ(tree, (StringList{"C:\\T\\[x]\\y.txt", "C:\\T\\t\\z.txt", "C:\\T\\u\\v\\w.txt"}));
   EXPECT_EQ(Sys().FoldCase(Sys().CurrentFolder()), Sys().FoldCase("C:\\T\\u\\v"));
 
+  // The two steps on their own walk alike.
+  StringList steps{"C:\\T"}, stepFiles;
+  CollectSubfolders(ListFolder("C:\\T", "*.*", ListKinds::Both), "C:\\T", steps);
+  CollectFiles(steps, stepFiles);
+  EXPECT_EQ(steps, dirs);
+  EXPECT_EQ(stepFiles, tree);
+
   // A missing folder changes nothing.
   ListTree("C:\\Nowhere", tree, dirs);
   EXPECT_EQ(dirs.size(), 5u);
