@@ -32,6 +32,9 @@ class DiscoveryTest : public ::testing::Test {
         "'" + (kRepo / "scripts" / "prepare-medium.sh").string() + "' '" + host + "'";
     ASSERT_EQ(std::system(prepare.c_str()), 0);
     ASSERT_TRUE(Sys().SetCurrentFolder("D:\\").ok());
+    uint32_t attributes = 0;
+    marksKept_ = Sys().GetAttributes("D:\\MORVANTEC\\T_VOLARE\\Thumbs.db", &attributes).ok() &&
+                 (attributes & kAttrHidden) != 0;
   }
   void StartIn(const std::string& folder) {
     ASSERT_TRUE(CreateFolderPath(folder));
@@ -50,6 +53,7 @@ class DiscoveryTest : public ::testing::Test {
   }
 
   TempDrives drives_;
+  bool marksKept_ = false;  // hidden and system marks need user extended attributes
   ScriptedPort port_;
   ScopedUi ui_{&port_};
 };
@@ -75,6 +79,7 @@ TEST_F(DiscoveryTest, SampleMediumFromDriveRoot) {
 
 TEST_F(DiscoveryTest, SampleMediumTreesAsPrepared) {
   MapSampleMedium();
+  if (!marksKept_) GTEST_SKIP() << "no user extended attributes here";
   StringList files, dirs;
   ListTree("D:\\MORVANTEC\\MIRALD", files, dirs);
   // b\_privé is hidden; two notes.txt in different folders both collected.
@@ -114,11 +119,12 @@ TEST_F(DiscoveryTest, EditionsMatchExactlyAndTheLaterOrnaWins) {
 
   Edition("ORNA Accord");
   uint32_t attributes = 0;
-  if (Sys().SetAttributes("C:\\CD\\MORVANTEC\\ORNA Accord", kAttrHidden).ok() &&
-      Sys().GetAttributes("C:\\CD\\MORVANTEC\\ORNA Accord", &attributes).ok() &&
-      (attributes & kAttrHidden) != 0) {
-    EXPECT_EQ(DiscoverFromCd().presentCodes, std::vector<int>{30});
+  if (!Sys().SetAttributes("C:\\CD\\MORVANTEC\\ORNA Accord", kAttrHidden).ok() ||
+      !Sys().GetAttributes("C:\\CD\\MORVANTEC\\ORNA Accord", &attributes).ok() ||
+      (attributes & kAttrHidden) == 0) {
+    GTEST_SKIP() << "no user extended attributes here";
   }
+  EXPECT_EQ(DiscoverFromCd().presentCodes, std::vector<int>{30});
 }
 
 TEST_F(DiscoveryTest, LicenceEncodingsAndLineBreaks) {
