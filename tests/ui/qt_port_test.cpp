@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -77,6 +78,10 @@ TEST(MessageDialogTest, ButtonsResultsTitleBarAndEscape) {
   EXPECT_EQ(ButtonWithResult(volume, kResultCancel)->text(), "Annuler");
   WhenModal([&] { QTest::keyClick(&volume, Qt::Key_Escape); });
   EXPECT_EQ(volume.Run(), kResultCancel);
+
+  // Qt's own texts (edit field menus …) in French.
+  InstallFrenchTranslations();
+  EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), "&Annuler");
 }
 
 class QtMainWindowTest : public ::testing::Test {
@@ -183,6 +188,9 @@ TEST(QtDialogTest, FolderListOpensOnEnterAndTheDialogIgnoresEscape) {
     fsave.SetFolder("C:\\MORVANTEC\\X\\");
     auto* list = qobject_cast<QListWidget*>(window.WidgetOf("repe"));
     auto* edit = qobject_cast<QLineEdit*>(window.WidgetOf("edNF"));
+    auto* drive = qobject_cast<QComboBox*>(window.WidgetOf("disq"));
+    ASSERT_GE(drive->count(), 2);  // c: and the prefix's z:
+    EXPECT_EQ(drive->currentText().left(4), "c: [");
     bool stillOpen = false;
     QString afterEnter;
     WhenModal([&] {
