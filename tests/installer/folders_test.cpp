@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -227,15 +228,25 @@ TEST_F(FoldersTest, ListTreeWalksDepthFirstWithCallersSpelling) {
   EXPECT_EQ(tree.size(), 3u);
 }
 
-TEST_F(FoldersTest, NameThatIsNotUtf8IsListedAndWalked) {
+// Names a Windows medium could not hold still get listed, walked and found.
+TEST_F(FoldersTest, NamesFromOtherSystemsAreListedAndWalked) {
   Folder("C:\\N");
-  std::ofstream(drives_.Host("C:\\N") + "/caf\xE9.txt") << "x";
+  const std::string host = drives_.Host("C:\\N");
+  std::ofstream(host + "/caf\xE9.txt") << "x";  // Windows-1252, not UTF-8
   EXPECT_EQ(ListFolder("C:\\N", "*.*", ListKinds::Files), StringList{"café.txt"});
+  // A backslash or a colon inside a name must not split the walked paths.
+  std::filesystem::create_directories(host + "/q:r\\s");
+  std::ofstream(host + "/q:r\\s/t?.txt") << "x";
   StringList files, dirs;
   ListTree("C:\\N", files, dirs);
-  ASSERT_EQ(files, StringList{"C:\\N\\café.txt"});
-  uint32_t attributes = 0;
-  EXPECT_TRUE(Sys().GetAttributes(files[0], &attributes).ok());
+  ASSERT_EQ(files.size(), 2u);
+  ASSERT_EQ(dirs.size(), 2u);
+  EXPECT_EQ(files[0], "C:\\N\\café.txt");
+  for (const std::string& file : files) {
+    uint32_t attributes = 0;
+    EXPECT_TRUE(Sys().GetAttributes(file, &attributes).ok()) << file;
+    EXPECT_EQ(FolderOfPath(file), dirs[&file - &files[0]]);
+  }
 }
 
 TEST_F(FoldersTest, PathStrings) {
