@@ -27,6 +27,7 @@ enum WinError : uint32_t {
   kErrorInvalidDrive = 15,
   kErrorNotSameDevice = 17,
   kErrorNoMoreFiles = 18,
+  kErrorWriteProtect = 19,
   kErrorNotReady = 21,
   kErrorSeek = 25,
   kErrorWriteFault = 29,
@@ -47,6 +48,7 @@ enum WinError : uint32_t {
   kErrorAlreadyExists = 183,
   kErrorFilenameExcedRange = 206,
   kErrorDirectory = 267,
+  kErrorNotConnected = 2250,
   kErrorNotAReparsePoint = 4390,
 };
 
