@@ -370,7 +370,7 @@ bool ExtractRun::Extract(const ZipEntry& e) {
   if (!test) {
     size_t slash = relative.rfind('\\');
     Status st = slash == std::string::npos ? Status::Ok() : MakeFolders(relative.substr(0, slash));
-    if (st.ok()) st = Sys().MakeTempFile(dest.substr(0, dest.rfind('\\')), "xtr", &temp);
+    if (st.ok()) st = Sys().MakeTempFile(dest.substr(0, dest.rfind('\\') + 1), "xtr", &temp);
     if (st.ok()) st = Sys().OpenForWrite(temp, &out);
     if (!st.ok()) {
       if (!temp.empty()) (void)Sys().RemoveFile(temp);
