@@ -1,0 +1,156 @@
+// Extraction library against Info-ZIP unzip on the same archives, in one run:
+// an installer-style pass (one request per entry) over 5,000 small files,
+// then one 500 MB entry. Prints times, ratios and peak memory.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "archive/xtrdll/xtrdll.h"
+#include "platform/platform.h"
+#include "platform/posix/posix_platform.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void Run(const std::string& command) {
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "failed: %s\n", command.c_str());
+    std::exit(1);
+  }
+}
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Random words: compresses about 3:1, not to nothing.
+void WriteText(const fs::path& path, uint64_t size, unsigned seed) {
+  static const char* words[] = {"morvan ",  "logiciel ", "édition ",        "archive ",
+                                "données ", "fichier ",  "dossier ",        "installation ",
+                                "\n",       "1789 ",     "Château-Chinon ", "Autun "};
+  std::mt19937 rng(seed);
+  std::ofstream out(path, std::ios::binary);
+  std::string chunk;
+  while (size > 0) {
+    chunk.clear();
+    while (chunk.size() < std::min<uint64_t>(size, 1 << 20)) chunk += words[rng() % 12];
+    chunk.resize(std::min<uint64_t>(size, chunk.size()));
+    out << chunk;
+    size -= chunk.size();
+  }
+}
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::string WinPath(const fs::path& host) {
+  std::string win;
+  if (!morv::Sys().FromHostPath(host.string(), &win).ok()) {
+    std::fprintf(stderr, "no Windows path for %s\n", host.c_str());
+    std::exit(1);
+  }
+  return win;
+}
+
+int32_t Extract(const std::string& archive, const std::string& spec) {
+  UnzipFileSpec file{};
+  file.spec = spec.c_str();
+  UnzipRequest r{};
+  r.version = GetXtrDllVersion();
+  r.password = "";
+  r.fixed40 = -1;
+  r.dirNames = -1;
+  r.overwrite = -1;
+  r.specCount = 1;
+  r.archive = archive.c_str();
+  r.specs = &file;
+  r.passwordReqCount = 1;
+  r.check = morv::kUnzipRequestCheck;
+  return XtrDllExec(&r);
+}
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Best of runs: unzip of the whole archive, then this library with one
+// request per name, into fresh folders each time.
+void Compare(const char* title, const fs::path& zip, const std::vector<std::string>& names,
+             const fs::path& work, int runs, double aim) {
+  double unzipBest = 1e9, oursBest = 1e9;
+  const std::string archive = WinPath(zip);
+  for (int i = 0; i < runs; ++i) {
+    fs::remove_all(work / "u");
+    Run("sync");
+    auto t = Clock::now();
+    Run("unzip -o -q " + Quote(zip) + " -d " + Quote(work / "u"));
+    unzipBest = std::min(unzipBest, Seconds(t));
+    fs::remove_all(work / "u");
+
+    fs::remove_all(work / "o");
+    fs::create_directories(work / "o");
+    if (!morv::Sys().SetCurrentFolder(WinPath(work / "o")).ok()) std::exit(1);
+    Run("sync");
+    t = Clock::now();
+    size_t done = 0;
+    for (const auto& name : names) done += size_t(Extract(archive, name));
+    oursBest = std::min(oursBest, Seconds(t));
+    if (done != names.size()) {
+      std::fprintf(stderr, "%s: extracted %zu of %zu\n", title, done, names.size());
+      std::exit(1);
+    }
+    if (!morv::Sys().SetCurrentFolder(WinPath(work)).ok()) std::exit(1);
+    fs::remove_all(work / "o");
+  }
+  std::printf("%-34s unzip %7.3f s  xtrdll %7.3f s  ratio %.2fx (aim <= %.1fx)  peak RSS %ld KB\n",
+              title, unzipBest, oursBest, oursBest / unzipBest, aim, PeakRssKb());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint64_t bigMb = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 500;
+  fs::path work = fs::path("/tmp") / ("xtrdll-bench-" + std::to_string(getpid()));
+  fs::create_directories(work / "small");
+  auto platform = morv::NewPosixPlatform(morv::PosixOptions{});
+  morv::SetSys(platform.get());
+  morv::RegisterXtrDll();
+  std::printf("start: peak RSS %ld KB\n", PeakRssKb());
+
+  // 5,000 files of 200 bytes to 6 KB in 50 folders.
+  std::vector<std::string> names;
+  std::mt19937 rng(1);
+  for (int i = 0; i < 5000; ++i) {
+    std::string rel = "d" + std::to_string(i % 50) + "/f" + std::to_string(i) + ".txt";
+    fs::create_directories((work / "small" / rel).parent_path());
+    WriteText(work / "small" / rel, 200 + rng() % 6000, unsigned(i));
+    std::replace(rel.begin(), rel.end(), '/', '\\');
+    names.push_back(rel);
+  }
+  Run("cd " + Quote(work / "small") + " && zip -q -r ../small.zip .");
+  fs::remove_all(work / "small");
+  Compare("5,000 small files, one per request", work / "small.zip", names, work, 3, 1.2);
+
+  fs::create_directories(work / "big");
+  WriteText(work / "big" / "grand.dat", bigMb << 20, 7);
+  Run("cd " + Quote(work / "big") + " && zip -q ../big.zip grand.dat");
+  fs::remove_all(work / "big");
+  Compare((std::to_string(bigMb) + " MB entry").c_str(), work / "big.zip", {"grand.dat"}, work, 2,
+          1.1);
+
+  morv::SetSys(nullptr);
+  fs::remove_all(work);
+  return 0;
+}
