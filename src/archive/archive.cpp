@@ -90,7 +90,7 @@ const uint8_t* TArchive::ExtraStore::Add(const uint8_t* data, size_t n) {
 }
 
 TArchive::TArchive() = default;
-TArchive::~TArchive() = default;
+TArchive::~TArchive() { UnloadUnzipLibrary(); }
 
 int TArchive::EntryCount() const {
   return zipFileName_.empty() ? 0 : static_cast<int>(entries_.size());
