@@ -217,7 +217,6 @@ class TArchive {
 
   std::unique_ptr<BufferedReader> file_;  // open only during a read
   EndRecord end_;
-  uint64_t archiveSize_ = 0;
   uint64_t archiveEnd_ = 0;  // end of the end record and its comment
 
   std::string password_;
