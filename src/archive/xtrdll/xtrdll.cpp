@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -71,6 +72,24 @@ int64_t DosTimeToEpoch(uint32_t timeDate) {
   tm.tm_year = int((timeDate >> 25) & 0x7f) + 80;
   tm.tm_isdst = -1;
   return int64_t(std::mktime(&tm));
+}
+
+// A new file beside the target. Not MakeTempFile: opening the empty file it
+// makes truncates it, and ext4 then flushes it to disk on close, which
+// doubles the cost of many small files.
+Status OpenTemp(const std::string& folder, std::string* name, std::unique_ptr<WritableFile>* file) {
+  static uint32_t next = uint32_t(Sys().TickCount());
+  for (int tries = 0; tries < 100; ++tries) {
+    char unique[16];
+    std::snprintf(unique, sizeof unique, "xtr%X.tmp", ++next & 0xFFFFF);
+    FileInfo info;
+    Status st = Sys().GetFileInfo(folder + unique, &info);
+    if (st.ok()) continue;
+    if (st.code() != kErrorFileNotFound) return st;
+    *name = folder + unique;
+    return Sys().OpenForWrite(*name, file);
+  }
+  return Status::Error(kErrorFileExists);
 }
 
 std::string CodeText(uint32_t code) { return " (erreur " + std::to_string(code) + ")."; }
@@ -309,9 +328,13 @@ bool ExtractRun::Extract(const ZipEntry& e) {
   const bool test = r_.testOnly != 0;
   const std::string dest = target_ + relative;
   const int64_t stamp = DosTimeToEpoch(e.dosTimeDate);
+  // "Path not found" tells that the folders above are missing too.
+  bool folderMissing = false;
   if (!test) {
     FileInfo existing;
-    bool exists = Sys().GetFileInfo(dest, &existing).ok();
+    Status found = Sys().GetFileInfo(dest, &existing);
+    bool exists = found.ok();
+    folderMissing = found.code() == kErrorPathNotFound;
     if (exists && (existing.attributes & kAttrDirectory)) {
       Refuse(e, "Un dossier porte déjà le nom " + dest + ".", kSkipWriteError, kErrorAlreadyExists);
       return false;
@@ -369,9 +392,10 @@ bool ExtractRun::Extract(const ZipEntry& e) {
   std::unique_ptr<WritableFile> out;
   if (!test) {
     size_t slash = relative.rfind('\\');
-    Status st = slash == std::string::npos ? Status::Ok() : MakeFolders(relative.substr(0, slash));
-    if (st.ok()) st = Sys().MakeTempFile(dest.substr(0, dest.rfind('\\') + 1), "xtr", &temp);
-    if (st.ok()) st = Sys().OpenForWrite(temp, &out);
+    Status st = slash == std::string::npos || !folderMissing
+                    ? Status::Ok()
+                    : MakeFolders(relative.substr(0, slash));
+    if (st.ok()) st = OpenTemp(dest.substr(0, dest.rfind('\\') + 1), &temp, &out);
     if (!st.ok()) {
       if (!temp.empty()) (void)Sys().RemoveFile(temp);
       Refuse(e, "Écriture impossible de " + dest + CodeText(st.code()), kSkipWriteError,
@@ -429,8 +453,9 @@ bool ExtractRun::Extract(const ZipEntry& e) {
   if (problem.empty() && written.ok() && !stopped_ && !test) {
     (void)Sys().SetModifiedTime(temp, stamp);
     uint32_t mode = e.externalAttributes >> 16;
-    // Unix permissions of a plain file only; never special bits.
-    if (e.creatorHost == 3 && (mode & 0777) != 0 &&
+    // Unix permissions of a plain file only, never special bits; the usual
+    // 0644 is what a new file gets anyway.
+    if (e.creatorHost == 3 && (mode & 0777) != 0 && (mode & 0777) != 0644 &&
         ((mode & 0170000) == 0100000 || (mode & 0170000) == 0))
       (void)Sys().SetPermissions(temp, mode & 0777);
     written = Sys().RenameFile(temp, dest, true);
