@@ -86,8 +86,9 @@ Status OpenTemp(const std::string& folder, std::string* name, std::unique_ptr<Wr
     Status st = Sys().GetFileInfo(folder + unique, &info);
     if (st.ok()) continue;
     if (st.code() != kErrorFileNotFound) return st;
-    *name = folder + unique;
-    return Sys().OpenForWrite(*name, file);
+    st = Sys().OpenForWrite(folder + unique, file);
+    if (st.ok()) *name = folder + unique;
+    return st;
   }
   return Status::Error(kErrorFileExists);
 }
@@ -397,7 +398,6 @@ bool ExtractRun::Extract(const ZipEntry& e) {
                     : MakeFolders(relative.substr(0, slash));
     if (st.ok()) st = OpenTemp(dest.substr(0, dest.rfind('\\') + 1), &temp, &out);
     if (!st.ok()) {
-      if (!temp.empty()) (void)Sys().RemoveFile(temp);
       Refuse(e, "Écriture impossible de " + dest + CodeText(st.code()), kSkipWriteError,
              int32_t(st.code()));
       return false;
