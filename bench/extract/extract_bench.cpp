@@ -69,12 +69,13 @@ std::string WinPath(const fs::path& host) {
   return win;
 }
 
-int32_t Extract(const std::string& archive, const std::string& spec) {
+int32_t Extract(const std::string& archive, const std::string& spec, bool test) {
   UnzipFileSpec file{};
   file.spec = spec.c_str();
   UnzipRequest r{};
   r.version = GetXtrDllVersion();
   r.password = "";
+  r.testOnly = test ? -1 : 0;
   r.fixed40 = -1;
   r.dirNames = -1;
   r.overwrite = -1;
@@ -107,36 +108,44 @@ struct Best {
 };
 
 // Best of runs: unzip of the whole archive, then this library with one
-// request per name, into fresh folders each time. Wall time suffers from
-// whatever else runs on the machine; CPU time less so.
+// request per name (or testing, with unzip -t), each into a new folder.
+// Folders are removed only when keep is false: ext4 searches longer for a
+// free inode right after many deletions, which would blur small files.
+// Wall time suffers from whatever else runs on the machine; CPU time less so.
 void Compare(const char* title, const fs::path& zip, const std::vector<std::string>& names,
-             const fs::path& work, int runs, double aim) {
+             const fs::path& work, int runs, double aim, bool test, bool keep) {
   Best unzip, ours;
   const std::string archive = WinPath(zip);
+  static int serial = 0;
   for (int i = 0; i < runs; ++i) {
-    fs::remove_all(work / "u");
+    char name[16];
+    std::snprintf(name, sizeof name, "u%d", ++serial);
+    fs::path u = work / name;
+    std::snprintf(name, sizeof name, "o%d", serial);
+    fs::path o = work / name;
     Run("sync");
     double cpu = CpuSeconds(RUSAGE_CHILDREN);
     auto t = Clock::now();
-    Run("unzip -o -q " + Quote(zip) + " -d " + Quote(work / "u"));
+    Run((test ? "unzip -t -q " : "unzip -o -q ") + Quote(zip) + " -d " + Quote(u) + " >/dev/null");
     unzip.Keep(Seconds(t), CpuSeconds(RUSAGE_CHILDREN) - cpu);
-    fs::remove_all(work / "u");
 
-    fs::remove_all(work / "o");
-    fs::create_directories(work / "o");
-    if (!morv::Sys().SetCurrentFolder(WinPath(work / "o")).ok()) std::exit(1);
+    fs::create_directories(o);
+    if (!morv::Sys().SetCurrentFolder(WinPath(o)).ok()) std::exit(1);
     Run("sync");
     cpu = CpuSeconds(RUSAGE_SELF);
     t = Clock::now();
     size_t done = 0;
-    for (const auto& name : names) done += size_t(Extract(archive, name));
+    for (const auto& name : names) done += size_t(Extract(archive, name, test));
     ours.Keep(Seconds(t), CpuSeconds(RUSAGE_SELF) - cpu);
     if (done != names.size()) {
       std::fprintf(stderr, "%s: extracted %zu of %zu\n", title, done, names.size());
       std::exit(1);
     }
     if (!morv::Sys().SetCurrentFolder(WinPath(work)).ok()) std::exit(1);
-    fs::remove_all(work / "o");
+    if (!keep) {
+      fs::remove_all(u);
+      fs::remove_all(o);
+    }
   }
   std::printf("%s (best of %d; aim <= %.1fx)\n", title, runs, aim);
   std::printf("  wall: unzip %7.3f s  xtrdll %7.3f s  ratio %.2fx\n", unzip.wall, ours.wall,
@@ -169,15 +178,18 @@ int main(int argc, char** argv) {
     std::replace(names.back().begin(), names.back().end(), '/', '\\');
   }
   Run("cd " + Quote(work / "small") + " && zip -q -r ../small.zip .");
-  fs::remove_all(work / "small");
-  Compare("5,000 small files, one per request", work / "small.zip", names, work, 5, 1.2);
+  Compare("5,000 small files, one per request", work / "small.zip", names, work, 5, 1.2, false,
+          true);
+  // The cost of a request itself, without writing files.
+  Compare("5,000 small files tested, one per request", work / "small.zip", names, work, 5, 1.2,
+          true, true);
 
   fs::create_directories(work / "big");
   WriteText(work / "big" / "grand.dat", bigMb << 20, 7);
   Run("cd " + Quote(work / "big") + " && zip -q ../big.zip grand.dat");
   fs::remove_all(work / "big");
   Compare((std::to_string(bigMb) + " MB entry").c_str(), work / "big.zip", {"grand.dat"}, work, 3,
-          1.1);
+          1.1, false, false);
 
   morv::SetSys(nullptr);
   fs::remove_all(work);

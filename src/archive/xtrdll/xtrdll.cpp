@@ -146,28 +146,30 @@ void ExtractRun::Callback(int32_t action, int32_t code, intptr_t value, std::str
 }
 
 bool ExtractRun::OpenArchive() {
-  std::string path;
+  // The current folder and the name given fix the full path; FullPath would
+  // cost file-system calls on every request.
+  std::string key = r_.archive;
+  if (key.size() < 2 || key[1] != ':') key = Sys().CurrentFolder() + '|' + key;
   FileInfo info;
-  Status st = Sys().FullPath(r_.archive, &path);
-  if (st.ok()) st = Sys().GetFileInfo(path, &info);
+  Status st = Sys().GetFileInfo(r_.archive, &info);
   if (st.ok() && (info.attributes & kAttrDirectory)) st = Status::Error(kErrorFileNotFound);
-  if (st.ok()) st = Sys().OpenForRead(path, &archive_);
+  if (st.ok()) st = Sys().OpenForRead(r_.archive, &archive_);
   if (!st.ok()) {
     Message(std::string("Impossible d'ouvrir l'archive ") + r_.archive + CodeText(st.code()),
             int32_t(st.code()));
     return false;
   }
   CachedIndex& cache = Cache();
-  if (!cache.valid || cache.path != path || cache.size != info.size ||
+  if (!cache.valid || cache.path != key || cache.size != info.size ||
       cache.modified != info.modified) {
     cache.valid = false;
     std::string error;
     if (!cache.index.Load(*archive_, info.size, &error)) {
-      Message(error + " (" + path + ")", kCodeInvalidData);
+      Message(error + " (" + r_.archive + ")", kCodeInvalidData);
       return false;
     }
     cache.valid = true;
-    cache.path = path;
+    cache.path = key;
     cache.size = info.size;
     cache.modified = info.modified;
   }
@@ -329,13 +331,11 @@ bool ExtractRun::Extract(const ZipEntry& e) {
   const bool test = r_.testOnly != 0;
   const std::string dest = target_ + relative;
   const int64_t stamp = DosTimeToEpoch(e.dosTimeDate);
-  // "Path not found" tells that the folders above are missing too.
-  bool folderMissing = false;
-  if (!test) {
+  // A plain overwrite needs nothing from the file in place: one call less
+  // per entry.
+  if (!test && (r_.overwrite == 0 || r_.freshen != 0 || r_.update != 0)) {
     FileInfo existing;
-    Status found = Sys().GetFileInfo(dest, &existing);
-    bool exists = found.ok();
-    folderMissing = found.code() == kErrorPathNotFound;
+    bool exists = Sys().GetFileInfo(dest, &existing).ok();
     if (exists && (existing.attributes & kAttrDirectory)) {
       Refuse(e, "Un dossier porte déjà le nom " + dest + ".", kSkipWriteError, kErrorAlreadyExists);
       return false;
@@ -392,11 +392,13 @@ bool ExtractRun::Extract(const ZipEntry& e) {
   std::string temp;
   std::unique_ptr<WritableFile> out;
   if (!test) {
+    const std::string folder = dest.substr(0, dest.rfind('\\') + 1);
+    Status st = OpenTemp(folder, &temp, &out);
     size_t slash = relative.rfind('\\');
-    Status st = slash == std::string::npos || !folderMissing
-                    ? Status::Ok()
-                    : MakeFolders(relative.substr(0, slash));
-    if (st.ok()) st = OpenTemp(dest.substr(0, dest.rfind('\\') + 1), &temp, &out);
+    if (st.code() == kErrorPathNotFound && slash != std::string::npos) {
+      st = MakeFolders(relative.substr(0, slash));
+      if (st.ok()) st = OpenTemp(folder, &temp, &out);
+    }
     if (!st.ok()) {
       Refuse(e, "Écriture impossible de " + dest + CodeText(st.code()), kSkipWriteError,
              int32_t(st.code()));
