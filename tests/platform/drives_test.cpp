@@ -100,6 +100,24 @@ TEST(Drives, CurrentFolderStaysAsSet) {
   EXPECT_EQ(p.CurrentFolder(), "C:\\Cd");
 }
 
+TEST(Drives, PrefixReachedThroughALink) {
+  TempDrives t;
+  fs::create_directory_symlink(t.options().winePrefix, t.root() + "/linked");
+  PosixOptions o = t.options();
+  o.winePrefix = t.root() + "/linked";
+  o.startFolder.clear();
+  auto p = NewPosixPlatform(o);
+  ASSERT_TRUE(p->MakeFolder("C:\\Dest").ok());
+  ASSERT_TRUE(p->SetCurrentFolder("C:\\Dest").ok());
+  EXPECT_EQ(p->CurrentFolder(), "C:\\Dest");
+  // getcwd() gives the resolved path, which Z: also covers.
+  std::string win;
+  ASSERT_TRUE(p->FromHostPath(fs::current_path().string(), &win).ok());
+  EXPECT_EQ(win, "C:\\Dest");
+  ASSERT_TRUE(p->FromHostPath(t.root() + "/linked/dosdevices/c:/Dest", &win).ok());
+  EXPECT_EQ(win, "C:\\Dest");
+}
+
 TEST(Drives, StartsFromTheLogicalWorkingFolder) {
   TempDrives t;
   std::string cd = t.MapDrive('D');

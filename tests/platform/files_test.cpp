@@ -90,6 +90,14 @@ TEST(Names, NonUtf8NamesShownAsWindows1252) {
   std::string win;
   ASSERT_TRUE(p.FromHostPath(folder + "/caf\xe9.txt", &win).ok());
   EXPECT_EQ(win, "C:\\café.txt");
+
+  // A name holding characters Windows forbids cannot split a path.
+  std::ofstream(folder + "/a\\..\\b:c") << "odd";
+  ASSERT_TRUE(p.ListDirectory("C:\\", "a*", &list).ok());
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "a\uF05C..\uF05Cb\uF03Ac");
+  EXPECT_EQ(Read(p, "C:\\" + list[0].name), "odd");
+  EXPECT_EQ(Read(p, "C:\\A\uF05C..\uF05CB\uF03AC"), "odd");
 }
 
 TEST(Listing, MasksDotsAndAttributes) {

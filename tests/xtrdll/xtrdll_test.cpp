@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,10 +18,7 @@
 
 #include <unistd.h>
 
-#if __has_include("platform/fault_platform.h")
 #include "platform/fault_platform.h"
-#define HAVE_FAULTS 1
-#endif
 #include "platform/testing/temp_drives.h"
 
 namespace morv {
@@ -155,6 +153,9 @@ std::string Noise(size_t size, unsigned seed) {
 class XtrDllTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Stamps are local time: off UTC, a wrong conversion shows.
+    setenv("TZ", "Europe/Paris", 1);
+    tzset();
     RegisterXtrDll();
     host_ = fs::path(drives_.MapDrive('D'));
     fs::create_directories(host_ / "out");
@@ -544,6 +545,12 @@ TEST_F(XtrDllTest, BadEntriesLeaveTheGoodFileAlone) {
   deflate64[8] = 9;
   deflate64[central + 10] = 9;
   Put(Zip("deflate64.zip"), deflate64);
+  std::string aes = good;  // AES: method 99 on an encrypted entry
+  aes[6] |= 1;
+  aes[8] = 99;
+  aes[central + 8] |= 1;
+  aes[central + 10] = 99;
+  Put(Zip("aes.zip"), aes);
   Sh("cd " + Quote(host_ / "src") +
      " && python3 -c \"import zipfile\n"
      "for name,m in (('bz.zip',zipfile.ZIP_BZIP2),('lzma.zip',zipfile.ZIP_LZMA)):\n"
@@ -553,7 +560,8 @@ TEST_F(XtrDllTest, BadEntriesLeaveTheGoodFileAlone) {
      " z.close()\"");
 
   const std::string previous = "bon fichier d'avant";
-  for (std::string name : {"crc.zip", "cut.zip", "deflate64.zip", "bz.zip", "lzma.zip"}) {
+  for (std::string name :
+       {"crc.zip", "cut.zip", "deflate64.zip", "aes.zip", "bz.zip", "lzma.zip"}) {
     SCOPED_TRACE(name);
     ClearOut();
     Put(host_ / "out" / "f.txt", previous);
@@ -579,42 +587,61 @@ TEST_F(XtrDllTest, BadEntriesLeaveTheGoodFileAlone) {
   }
 }
 
-#ifdef HAVE_FAULTS
-// A full disk or a refused write is reported, and the previous file stays.
+// A full disk, a refused write or a vanished drive is reported, and the
+// previous file stays.
 TEST_F(XtrDllTest, WriteFailuresAreReported) {
-  Put(host_ / "src" / "f.txt", Text(600000, 7));
-  Sh("cd " + Quote(host_ / "src") + " && zip -q " + Quote(Zip("w.zip")) + " f.txt");
-  Put(host_ / "out" / "f.txt", "avant");
-  FaultPlatform fault(&Sys());
+  Put(host_ / "src" / "sous" / "f.txt", Text(600000, 7));
+  Sh("cd " + Quote(host_ / "src") + " && zip -q " + Quote(Zip("w.zip")) + " sous/f.txt");
   Platform* real = &Sys();
-  SetSys(&fault);
-  fault.FailWritesAfter(100000, kErrorDiskFull);
-  Job full;
-  full.archive = "D:\\zips\\w.zip";
-  EXPECT_EQ(full.Run(), 0);
-  SetSys(real);
-  EXPECT_EQ(Get(host_ / "out" / "f.txt"), "avant");
-  EXPECT_EQ(Tree(host_ / "out").size(), 1u);
-  ASSERT_EQ(full.rec.Count(kActionSkipped), 1);
-  EXPECT_EQ(full.rec.Of(kActionSkipped)[0].code, int32_t(kErrorDiskFull));
-  ASSERT_EQ(full.rec.Count(kActionMessage), 1);
-  EXPECT_EQ(full.rec.Of(kActionMessage)[0].code, int32_t(kErrorDiskFull));
-
-  // A folder where writing is refused.
-  fs::create_directories(host_ / "ro");
-  fs::permissions(host_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-  Job refused;
-  refused.archive = "D:\\zips\\w.zip";
-  refused.baseDir = "D:\\ro";
-  int32_t n = refused.Run();
-  fs::permissions(host_ / "ro", fs::perms::owner_all);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  EXPECT_EQ(n, 0);
-  ASSERT_EQ(refused.rec.Count(kActionSkipped), 1);
-  EXPECT_EQ(refused.rec.Of(kActionSkipped)[0].code, int32_t(kErrorAccessDenied));
+  struct Case {
+    const char* name;
+    void (*arm)(FaultPlatform&);
+    bool previous;  // a file to replace is there
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"disk full", [](FaultPlatform& f) { f.diskSpace = 100000; }, true, int32_t(kErrorDiskFull)},
+      {"rename refused", [](FaultPlatform& f) { f.failRenameAt = 1; }, true,
+       int32_t(kErrorAccessDenied)},
+      {"folder refused", [](FaultPlatform& f) { f.failMakeFolderAt = 1; }, false,
+       int32_t(kErrorAccessDenied)},
+      // Gone after the writer opened: the rename meets a drive not ready.
+      {"drive gone",
+       [](FaultPlatform& f) {
+         f.vanishDrive = 'D';
+         f.vanishAfter = 5;
+       },
+       true, int32_t(kErrorNotReady)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearOut();
+    if (c.previous) Put(host_ / "out" / "sous" / "f.txt", "avant");
+    FaultPlatform fault(real);
+    c.arm(fault);
+    SetSys(&fault);
+    Job j;
+    j.archive = "D:\\zips\\w.zip";
+    int32_t n = j.Run();
+    SetSys(real);
+    EXPECT_EQ(n, 0);
+    if (c.previous) {
+      EXPECT_EQ(Get(host_ / "out" / "sous" / "f.txt"), "avant");
+      // No temporary file left, but on a drive that is gone it cannot be removed.
+      for (const auto& [rel, content] : Tree(host_ / "out"))
+        if (rel != "sous" && rel != "sous/f.txt") {
+          EXPECT_EQ(c.code, int32_t(kErrorNotReady)) << rel;
+          EXPECT_EQ(fs::path(rel).extension(), ".tmp");
+        }
+    } else {
+      EXPECT_TRUE(fs::is_empty(host_ / "out"));
+    }
+    ASSERT_EQ(j.rec.Count(kActionSkipped), 1);
+    EXPECT_EQ(j.rec.Of(kActionSkipped)[0].code, c.code);
+    ASSERT_EQ(j.rec.Count(kActionMessage), 1);
+    EXPECT_EQ(j.rec.Of(kActionMessage)[0].code, c.code);
+  }
 }
-
-#endif
 
 // The directory is kept between requests, and read again once the archive changes.
 TEST_F(XtrDllTest, DirectoryCacheFollowsTheArchive) {

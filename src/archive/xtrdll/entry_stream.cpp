@@ -28,7 +28,7 @@ void ZipCrypto::Update(uint8_t plain) {
 
 void ZipCrypto::Decrypt(uint8_t* data, size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    uint16_t t = uint16_t(keys_[2] | 2);
+    uint32_t t = (keys_[2] | 2) & 0xffff;
     data[i] ^= uint8_t((t * (t ^ 1)) >> 8);
     Update(data[i]);
   }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -73,6 +74,25 @@ int64_t DosTimeToEpoch(uint32_t timeDate) {
   return int64_t(std::mktime(&tm));
 }
 
+// A new file beside the target. Not MakeTempFile: opening the empty file it
+// makes truncates it, and ext4 then flushes it to disk on close, which
+// doubles the cost of many small files.
+Status OpenTemp(const std::string& folder, std::string* name, std::unique_ptr<WritableFile>* file) {
+  static uint32_t next = uint32_t(Sys().TickCount());
+  for (int tries = 0; tries < 100; ++tries) {
+    char unique[16];
+    std::snprintf(unique, sizeof unique, "xtr%X.tmp", ++next & 0xFFFFF);
+    FileInfo info;
+    Status st = Sys().GetFileInfo(folder + unique, &info);
+    if (st.ok()) continue;
+    if (st.code() != kErrorFileNotFound) return st;
+    st = Sys().OpenForWrite(folder + unique, file);
+    if (st.ok()) *name = folder + unique;
+    return st;
+  }
+  return Status::Error(kErrorFileExists);
+}
+
 std::string CodeText(uint32_t code) { return " (erreur " + std::to_string(code) + ")."; }
 
 class ExtractRun {
@@ -126,28 +146,30 @@ void ExtractRun::Callback(int32_t action, int32_t code, intptr_t value, std::str
 }
 
 bool ExtractRun::OpenArchive() {
-  std::string path;
+  // The current folder and the name given fix the full path; FullPath would
+  // cost file-system calls on every request.
+  std::string key = r_.archive;
+  if (key.size() < 2 || key[1] != ':') key = Sys().CurrentFolder() + '|' + key;
   FileInfo info;
-  Status st = Sys().FullPath(r_.archive, &path);
-  if (st.ok()) st = Sys().GetFileInfo(path, &info);
+  Status st = Sys().GetFileInfo(r_.archive, &info);
   if (st.ok() && (info.attributes & kAttrDirectory)) st = Status::Error(kErrorFileNotFound);
-  if (st.ok()) st = Sys().OpenForRead(path, &archive_);
+  if (st.ok()) st = Sys().OpenForRead(r_.archive, &archive_);
   if (!st.ok()) {
     Message(std::string("Impossible d'ouvrir l'archive ") + r_.archive + CodeText(st.code()),
             int32_t(st.code()));
     return false;
   }
   CachedIndex& cache = Cache();
-  if (!cache.valid || cache.path != path || cache.size != info.size ||
+  if (!cache.valid || cache.path != key || cache.size != info.size ||
       cache.modified != info.modified) {
     cache.valid = false;
     std::string error;
     if (!cache.index.Load(*archive_, info.size, &error)) {
-      Message(error + " (" + path + ")", kCodeInvalidData);
+      Message(error + " (" + r_.archive + ")", kCodeInvalidData);
       return false;
     }
     cache.valid = true;
-    cache.path = path;
+    cache.path = key;
     cache.size = info.size;
     cache.modified = info.modified;
   }
@@ -309,7 +331,9 @@ bool ExtractRun::Extract(const ZipEntry& e) {
   const bool test = r_.testOnly != 0;
   const std::string dest = target_ + relative;
   const int64_t stamp = DosTimeToEpoch(e.dosTimeDate);
-  if (!test) {
+  // A plain overwrite needs nothing from the file in place: one call less
+  // per entry.
+  if (!test && (r_.overwrite == 0 || r_.freshen != 0 || r_.update != 0)) {
     FileInfo existing;
     bool exists = Sys().GetFileInfo(dest, &existing).ok();
     if (exists && (existing.attributes & kAttrDirectory)) {
@@ -368,12 +392,14 @@ bool ExtractRun::Extract(const ZipEntry& e) {
   std::string temp;
   std::unique_ptr<WritableFile> out;
   if (!test) {
+    const std::string folder = dest.substr(0, dest.rfind('\\') + 1);
+    Status st = OpenTemp(folder, &temp, &out);
     size_t slash = relative.rfind('\\');
-    Status st = slash == std::string::npos ? Status::Ok() : MakeFolders(relative.substr(0, slash));
-    if (st.ok()) st = Sys().MakeTempFile(dest.substr(0, dest.rfind('\\') + 1), "xtr", &temp);
-    if (st.ok()) st = Sys().OpenForWrite(temp, &out);
+    if (st.code() == kErrorPathNotFound && slash != std::string::npos) {
+      st = MakeFolders(relative.substr(0, slash));
+      if (st.ok()) st = OpenTemp(folder, &temp, &out);
+    }
     if (!st.ok()) {
-      if (!temp.empty()) (void)Sys().RemoveFile(temp);
       Refuse(e, "Écriture impossible de " + dest + CodeText(st.code()), kSkipWriteError,
              int32_t(st.code()));
       return false;
@@ -429,8 +455,9 @@ bool ExtractRun::Extract(const ZipEntry& e) {
   if (problem.empty() && written.ok() && !stopped_ && !test) {
     (void)Sys().SetModifiedTime(temp, stamp);
     uint32_t mode = e.externalAttributes >> 16;
-    // Unix permissions of a plain file only; never special bits.
-    if (e.creatorHost == 3 && (mode & 0777) != 0 &&
+    // Unix permissions of a plain file only, never special bits; the usual
+    // 0644 is what a new file gets anyway.
+    if (e.creatorHost == 3 && (mode & 0777) != 0 && (mode & 0777) != 0644 &&
         ((mode & 0170000) == 0100000 || (mode & 0170000) == 0))
       (void)Sys().SetPermissions(temp, mode & 0777);
     written = Sys().RenameFile(temp, dest, true);

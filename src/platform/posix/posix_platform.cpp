@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -54,6 +55,13 @@ std::string BaseHost(const std::string& host) { return host.substr(host.find_las
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool RecentlyChanged(const timespec& t) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  int64_t ms = (now.tv_sec - t.tv_sec) * 1000 + (now.tv_nsec - t.tv_nsec) / 1000000;
+  return ms < 100;
 }
 
 std::string RealPath(const std::string& path) {
@@ -163,6 +171,9 @@ struct Drive {
 
 struct FolderNames {
   timespec mtime{};
+  // Read within a clock tick of the folder's last change: a change in the
+  // same tick would keep the time stamp, so one miss reads the folder again.
+  bool recheck = false;
   std::unordered_map<std::string, std::string> byFolded;  // folded display name -> on-disk name
 };
 
@@ -255,6 +266,8 @@ class PosixPlatform : public Platform {
 
 PosixPlatform::PosixPlatform(const PosixOptions& options) : options_(options) {
   if (options_.home.empty()) options_.home = Env("HOME");
+  if (options_.home.empty())
+    if (const passwd* pw = getpwuid(getuid())) options_.home = pw->pw_dir;
   if (options_.xdgConfigHome.empty()) options_.xdgConfigHome = Env("XDG_CONFIG_HOME");
   if (options_.xdgConfigHome.empty()) options_.xdgConfigHome = options_.home + "/.config";
   if (options_.tempFolder.empty()) options_.tempFolder = Env("TMPDIR");
@@ -279,7 +292,11 @@ PosixPlatform::PosixPlatform(const PosixOptions& options) : options_(options) {
     start.clear();
   }
   std::string win;
-  current_ = !start.empty() && FromHostPath(start, &win).ok() ? win : "C:\\";
+  current_ = "C:\\";
+  if (!start.empty() && FromHostPath(start, &win).ok())
+    current_ = win;
+  else
+    (void)SetCurrentFolder(current_);
   driveCurrent_[current_[0] - 'A'] = current_;
 }
 
@@ -407,21 +424,27 @@ Status PosixPlatform::Parse(const std::string& input, WinPath* out) {
 const std::string* PosixPlatform::FindOnDisk(const std::string& folder, const std::string& name) {
   struct stat st;
   if (stat(folder.c_str(), &st) != 0) return nullptr;
+  const std::string key = text_.Fold(name);
   auto it = names_.find(folder);
-  if (it == names_.end() || !SameTime(it->second.mtime, st.st_mtim)) {
-    if (names_.size() > 4096) names_.clear();
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return nullptr;
-    FolderNames table;
-    table.mtime = st.st_mtim;
-    while (dirent* e = readdir(dir)) {
-      if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-      table.byFolded.emplace(text_.Fold(text_.DisplayName(e->d_name)), e->d_name);
-    }
-    closedir(dir);
-    it = names_.insert_or_assign(folder, std::move(table)).first;
+  bool fresh = it != names_.end() && SameTime(it->second.mtime, st.st_mtim);
+  if (fresh) {
+    auto found = it->second.byFolded.find(key);
+    if (found != it->second.byFolded.end()) return &found->second;
+    if (!it->second.recheck) return nullptr;
   }
-  auto found = it->second.byFolded.find(text_.Fold(name));
+  if (names_.size() > 4096) names_.clear();
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return nullptr;
+  FolderNames table;
+  table.mtime = st.st_mtim;
+  table.recheck = !fresh && RecentlyChanged(st.st_mtim);
+  while (dirent* e = readdir(dir)) {
+    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    table.byFolded.emplace(text_.Fold(text_.DisplayName(e->d_name)), e->d_name);
+  }
+  closedir(dir);
+  it = names_.insert_or_assign(folder, std::move(table)).first;
+  auto found = it->second.byFolded.find(key);
   return found == it->second.byFolded.end() ? nullptr : &found->second;
 }
 
@@ -436,6 +459,7 @@ void PosixPlatform::NoteAdded(const std::string& host) {
   std::string raw = BaseHost(host);
   it->second.byFolded.emplace(text_.Fold(text_.DisplayName(raw)), raw);
   it->second.mtime = st.st_mtim;
+  it->second.recheck = false;
 }
 
 void PosixPlatform::NoteRemoved(const std::string& host) {
@@ -450,6 +474,7 @@ void PosixPlatform::NoteRemoved(const std::string& host) {
   auto entry = it->second.byFolded.find(text_.Fold(text_.DisplayName(raw)));
   if (entry != it->second.byFolded.end() && entry->second == raw) it->second.byFolded.erase(entry);
   it->second.mtime = st.st_mtim;
+  it->second.recheck = false;
 }
 
 Status PosixPlatform::Resolve(const std::string& path, Resolved* r) {
@@ -479,15 +504,17 @@ Status PosixPlatform::Resolve(const std::string& path, Resolved* r) {
       std::string next = JoinHost(cur, parts[i]);
       struct stat st;
       bool found = stat(next.c_str(), &st) == 0;
-      if (!found && errno == ENOENT) {
+      int error = found ? 0 : errno;
+      if (error == ENOENT) {
         if (const std::string* raw = FindOnDisk(cur, parts[i])) {
           next = JoinHost(cur, *raw);
           found = stat(next.c_str(), &st) == 0;
+          error = found ? 0 : errno;
         }
       }
       if (!found || (i + 1 < parts.size() && !S_ISDIR(st.st_mode))) {
         r->parentMissing = i + 1 < parts.size();
-        if (!found && errno != ENOENT && errno != ENOTDIR) return posix::FromErrno(errno);
+        if (!found && error != ENOENT && error != ENOTDIR) return posix::FromErrno(error);
         r->host = next;
         for (size_t j = i + 1; j < parts.size(); ++j) r->host = JoinHost(r->host, parts[j]);
         return Status::Ok();
@@ -613,6 +640,7 @@ Status PosixPlatform::ListDirectory(const std::string& folder, const std::string
   // The same pass refreshes the folder's name table.
   FolderNames table;
   table.mtime = r.st.st_mtim;
+  table.recheck = RecentlyChanged(r.st.st_mtim);
   while (dirent* d = readdir(dir)) {
     if (!std::strcmp(d->d_name, ".") || !std::strcmp(d->d_name, "..")) continue;
     std::string name = text_.DisplayName(d->d_name);

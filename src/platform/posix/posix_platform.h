@@ -1,5 +1,6 @@
 // The platform on Linux and other POSIX systems: drive letters follow Wine's
-// dosdevices folder, names are found without regard to case.
+// dosdevices folder, names are found without regard to case. A letter with
+// no mapping fails with 15 everywhere; one whose link dangles, with 21.
 #pragma once
 
 #include <memory>

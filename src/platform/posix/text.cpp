@@ -5,7 +5,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace morv::posix {
@@ -147,8 +149,18 @@ std::string TextServices::Decode(unsigned codePage, std::string_view bytes) {
 }
 
 std::string TextServices::DisplayName(std::string_view raw) {
-  if (IsValidUtf8(raw)) return std::string(raw);
-  return Decode(1252, raw);
+  std::string name = IsValidUtf8(raw) ? std::string(raw) : Decode(1252, raw);
+  auto invalid = [](unsigned char c) { return c < 32 || std::strchr("\\:*?\"<>|", c) != nullptr; };
+  if (std::none_of(name.begin(), name.end(), invalid)) return name;
+  // As Wine does: characters a Windows name cannot hold move to U+F000 + c,
+  // so that such a name can neither split a path nor fail to parse.
+  std::string out;
+  for (unsigned char c : name)
+    if (invalid(c))
+      AppendUtf8(&out, 0xF000 + c);
+    else
+      out += static_cast<char>(c);
+  return out;
 }
 
 bool TextServices::MatchesFolded(std::string_view foldedMask, std::string_view foldedName) {

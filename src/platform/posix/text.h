@@ -29,7 +29,8 @@ class TextServices {
   std::string Fold(std::string_view text);
   // 850 or 1252 to UTF-8; any other page is read as 1252.
   std::string Decode(unsigned codePage, std::string_view bytes);
-  // How a name stored on disk is shown: itself when UTF-8, else Windows-1252.
+  // How a name stored on disk is shown: itself when UTF-8, else Windows-1252;
+  // characters that Windows forbids in names become U+F000 + c.
   std::string DisplayName(std::string_view raw);
   // Windows wildcard match; foldedMask comes from Fold(mask).
   bool Matches(std::string_view foldedMask, std::string_view name) {

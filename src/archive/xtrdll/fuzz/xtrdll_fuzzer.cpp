@@ -1,18 +1,15 @@
 // Feeds arbitrary bytes as an archive to XtrDllExec: a full extraction with
 // folder names into a scratch folder, then a test pass. Besides the
 // sanitizers, it aborts when anything lands outside the target folder.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include "archive/xtrdll/xtrdll.h"
 #include "platform/platform.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/testing/temp_drives.h"
 
 namespace fs = std::filesystem;
 
@@ -26,17 +23,16 @@ int32_t AnswerPassword(UnzipCallbackInfo* info) {
   return morv::kCallbackContinue;
 }
 
+// A throw-away prefix, so that nothing outside it is touched.
 struct Scratch {
-  fs::path root = fs::temp_directory_path() / ("xtrdll-fuzz-" + std::to_string(getpid()));
-  std::unique_ptr<morv::Platform> platform;
+  morv::TempDrives drives;
+  fs::path root = fs::path(drives.root()) / "fuzz";
   std::string archive, target;
   Scratch() {
     fs::create_directories(root / "out");
-    platform = morv::NewPosixPlatform(morv::PosixOptions{});
-    morv::SetSys(platform.get());
     morv::RegisterXtrDll();
-    if (!platform->FromHostPath((root / "in.zip").string(), &archive).ok() ||
-        !platform->FromHostPath((root / "out").string(), &target).ok())
+    if (!drives.platform().FromHostPath((root / "in.zip").string(), &archive).ok() ||
+        !drives.platform().FromHostPath((root / "out").string(), &target).ok())
       std::abort();
   }
 };
