@@ -204,7 +204,11 @@ void TArchive::LoadLibraryFile() {
       return;
     }
     library_ = module;
-    if (Trace) ShowComponentMessage(10701, " " + Sys().ModulePath(module));
+    if (Trace) {
+      std::string extra(" ");  // built in steps: GCC 12 misreads " " + string at -O3
+      extra += Sys().ModulePath(module);
+      ShowComponentMessage(10701, extra);
+    }
     xtrDllExec_ = reinterpret_cast<XtrDllExecFn>(Sys().FindEntryPoint(module, "XtrDllExec"));
     if (xtrDllExec_ == nullptr) ShowComponentMessage(10702);
     getXtrDllVersion_ =
