@@ -89,6 +89,12 @@ std::string LoadLicence(const std::string& path) {
   return lines;
 }
 
+// item == "[" + name + "]", byte for byte.
+bool IsBracketed(std::string_view item, std::string_view name) {
+  return item.size() == name.size() + 2 && item.front() == '[' && item.back() == ']' &&
+         item.substr(1, name.size()) == name;
+}
+
 }  // namespace
 
 Discovery DiscoverMedium() {
@@ -99,7 +105,7 @@ Discovery DiscoverMedium() {
   SuiteMarker = 10;
   for (const std::string& item : items) {
     for (const Product& product : ProductCatalogue()) {
-      if (item != "[" + std::string(product.displayName) + "]") continue;
+      if (!IsBracketed(item, product.displayName)) continue;
       result.presentCodes.push_back(product.code);
       if (product.code == 30 || product.code == 32) SuiteMarker = product.code;
     }

@@ -66,8 +66,12 @@ std::string InOutErrorText(int code) {
 
 EInOutError::EInOutError(int code) : std::runtime_error(InOutErrorText(code)), code_(code) {}
 
-StringList ListFolder(const std::string& folder, const std::string& mask, ListKinds kinds,
-                      std::string* listedFolder) {
+namespace {
+
+// ListFolder; with filesOnly, also the file items alone, in the same order,
+// so that a tree walk reads each folder once.
+StringList ListItems(const std::string& folder, const std::string& mask, ListKinds kinds,
+                     std::string* listedFolder, StringList* filesOnly) {
   Platform& sys = Sys();
   const std::string previous = sys.CurrentFolder();
   if (Status status = sys.SetCurrentFolder(FolderToList(folder)); !status.ok()) {
@@ -75,8 +79,13 @@ StringList ListFolder(const std::string& folder, const std::string& mask, ListKi
   }
   const std::string listed = sys.CurrentFolder();
 
+  struct Keyed {
+    std::string key;
+    std::string item;
+    bool file;
+  };
   BusyCursorGuard cursor;
-  std::vector<std::pair<std::string, std::string>> keyed;  // sort key, item
+  std::vector<Keyed> keyed;
   std::vector<DirEntry> entries;
   for (size_t start = 0; start <= mask.size();) {
     size_t end = mask.find(';', start);
@@ -94,37 +103,31 @@ StringList ListFolder(const std::string& folder, const std::string& mask, ListKi
     }
     for (DirEntry& entry : entries) {
       if ((entry.attributes & kNeverListed) != 0) continue;
-      std::string item;
-      if ((entry.attributes & kAttrDirectory) != 0) {
-        if (kinds == ListKinds::Files) continue;
-        item = "[" + entry.name + "]";
-      } else {
-        if (kinds == ListKinds::Folders) continue;
-        item = std::move(entry.name);
-      }
+      const bool file = (entry.attributes & kAttrDirectory) == 0;
+      if (kinds == (file ? ListKinds::Folders : ListKinds::Files)) continue;
+      std::string item = file ? std::move(entry.name) : "[" + entry.name + "]";
       cursor.Item(keyed.size());
       std::string key = sys.NameSortKey(item);
-      keyed.emplace_back(std::move(key), std::move(item));
+      keyed.push_back({std::move(key), std::move(item), file});
     }
   }
   std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+                   [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
 
   StringList items;
   items.reserve(keyed.size());
-  for (auto& pair : keyed) items.push_back(std::move(pair.second));
+  for (Keyed& k : keyed) {
+    if (filesOnly != nullptr && k.file) filesOnly->push_back(k.item);
+    items.push_back(std::move(k.item));
+  }
   if (listedFolder != nullptr) *listedFolder = listed;
   return items;
 }
 
-void ListTree(const std::string& folder, StringList& list, StringList& dirList) {
-  if (!FolderExists(folder)) return;
-  dirList.assign(1, folder);
-  CollectSubfolders(ListFolder(folder, "*.*", ListKinds::Both), folder, dirList);
-  CollectFiles(dirList, list);
-}
-
-void CollectSubfolders(const StringList& items, const std::string& folder, StringList& dirList) {
+// CollectSubfolders; with filesOf, also the file items of every folder it
+// appends to dirList, one list per folder.
+void CollectFrom(const StringList& items, const std::string& folder, StringList& dirList,
+                 std::vector<StringList>* filesOf) {
   for (const std::string& item : items) {
     // Also drops [.], [..] and every folder whose name begins with a dot.
     if (item.starts_with("[.")) continue;
@@ -133,8 +136,36 @@ void CollectSubfolders(const StringList& items, const std::string& folder, Strin
     const std::string path = folder + "\\" + item.substr(1, item.size() - 2);
     if (!FolderExists(path + "\\")) continue;
     dirList.push_back(path);
-    CollectSubfolders(ListFolder(path, "*.*", ListKinds::Both), path, dirList);
+    StringList files;
+    const StringList sub =
+        ListItems(path, "*.*", ListKinds::Both, nullptr, filesOf != nullptr ? &files : nullptr);
+    if (filesOf != nullptr) filesOf->push_back(std::move(files));
+    CollectFrom(sub, path, dirList, filesOf);
   }
+}
+
+}  // namespace
+
+StringList ListFolder(const std::string& folder, const std::string& mask, ListKinds kinds,
+                      std::string* listedFolder) {
+  return ListItems(folder, mask, kinds, listedFolder, nullptr);
+}
+
+// The same result as CollectSubfolders then CollectFiles, but the files come
+// from the walk's own listings instead of a second reading of every folder.
+void ListTree(const std::string& folder, StringList& list, StringList& dirList) {
+  if (!FolderExists(folder)) return;
+  dirList.assign(1, folder);
+  std::vector<StringList> filesOf(1);
+  const StringList items = ListItems(folder, "*.*", ListKinds::Both, nullptr, &filesOf[0]);
+  CollectFrom(items, folder, dirList, &filesOf);
+  for (size_t i = 0; i < filesOf.size(); ++i) {
+    for (const std::string& item : filesOf[i]) list.push_back(dirList[i] + "\\" + item);
+  }
+}
+
+void CollectSubfolders(const StringList& items, const std::string& folder, StringList& dirList) {
+  CollectFrom(items, folder, dirList, nullptr);
 }
 
 void CollectFiles(const StringList& dirList, StringList& list) {

@@ -1,0 +1,1128 @@
+#include "platform/posix/posix_platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unordered_map>
+
+#include "platform/posix/desktop_entry.h"
+#include "platform/posix/mounts.h"
+#include "platform/posix/posix_internal.h"
+#include "platform/posix/text.h"
+
+namespace morv {
+
+namespace fs = std::filesystem;
+using posix::TextServices;
+
+namespace {
+
+constexpr uint64_t kSlice = 16u << 20;  // about 50 ms of copying on a plain disk
+constexpr size_t kBuffer = 1u << 20;
+constexpr uint32_t kDosBits = kAttrHidden | kAttrSystem | kAttrArchive;
+const char kDosAttrib[] = "user.DOSATTRIB";
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string JoinHost(const std::string& a, const std::string& b) {
+  if (a.empty() || a.back() == '/') return a + b;
+  return a + "/" + b;
+}
+
+std::string ParentHost(const std::string& host) {
+  auto slash = host.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+std::string BaseHost(const std::string& host) { return host.substr(host.find_last_of('/') + 1); }
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool RecentlyChanged(const timespec& t) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  int64_t ms = (now.tv_sec - t.tv_sec) * 1000 + (now.tv_nsec - t.tv_nsec) / 1000000;
+  return ms < 100;
+}
+
+std::string RealPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+bool IsFolder(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int RetryOpen(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do fd = open(path, flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+class PosixReadable : public ReadableFile {
+ public:
+  explicit PosixReadable(int fd) : fd_(fd) {}
+  ~PosixReadable() override { close(fd_); }
+  Status Read(void* buffer, size_t n, size_t* got) override {
+    ssize_t r;
+    do r = read(fd_, buffer, n);
+    while (r < 0 && errno == EINTR);
+    if (r < 0) {
+      *got = 0;
+      return posix::FromErrno(errno);
+    }
+    *got = static_cast<size_t>(r);
+    return Status::Ok();
+  }
+  Status Seek(uint64_t offset) override {
+    if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return Status::Error(kErrorSeek);
+    return Status::Ok();
+  }
+  Status Size(uint64_t* size) override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return posix::FromErrno(errno);
+    *size = static_cast<uint64_t>(st.st_size);
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixWritable : public WritableFile {
+ public:
+  explicit PosixWritable(int fd) : fd_(fd) {}
+  ~PosixWritable() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  Status Append(const void* data, size_t n) override {
+    if (fd_ < 0) return Status::Error(kErrorInvalidHandle);
+    return posix::WriteAll(fd_, data, n);
+  }
+  Status Close() override {
+    if (fd_ < 0) return Status::Error(kErrorInvalidHandle);
+    int r = close(fd_);
+    fd_ = -1;
+    return r == 0 || errno == EINTR ? Status::Ok() : posix::FromErrno(errno);
+  }
+
+ private:
+  int fd_;
+};
+
+// A Windows path taken apart: drive letter and its components.
+struct WinPath {
+  char drive = 0;  // 'A'..'Z'
+  std::vector<std::string> parts;
+  bool trailingSeparator = false;
+
+  std::string Canonical() const {
+    std::string s{drive, ':', '\\'};
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (i) s += '\\';
+      s += parts[i];
+    }
+    return s;
+  }
+};
+
+// Where a Windows path lands on the host.
+struct Resolved {
+  WinPath win;
+  std::string host;
+  bool exists = false;
+  bool parentMissing = false;  // a folder on the way is missing or is a file
+  struct stat st {};
+  bool isFolder() const { return exists && S_ISDIR(st.st_mode); }
+  bool readOnly() const { return exists && (st.st_mode & S_IWUSR) == 0; }
+  Status Missing() const {
+    return Status::Error(parentMissing ? kErrorPathNotFound : kErrorFileNotFound);
+  }
+};
+
+struct Drive {
+  bool mapped = false;
+  bool createOnUse = false;  // the prefix's default drive_c
+  std::string link;          // what the letter stands for, unresolved
+  std::string folder;        // resolved; empty while the target is missing
+};
+
+struct FolderNames {
+  timespec mtime{};
+  // Read within a clock tick of the folder's last change: a change in the
+  // same tick would keep the time stamp, so one miss reads the folder again.
+  bool recheck = false;
+  std::unordered_map<std::string, std::string> byFolded;  // folded display name -> on-disk name
+};
+
+struct LoadedModule {
+  BuiltinModule module;  // a copy: the registry may grow and move
+  std::string path;
+};
+
+class PosixPlatform : public Platform {
+ public:
+  explicit PosixPlatform(const PosixOptions& options);
+
+  std::string CurrentFolder() override { return current_; }
+  Status SetCurrentFolder(const std::string& path) override;
+  std::string DriveCurrentFolder(char letter) override;
+  Status FullPath(const std::string& path, std::string* full) override;
+
+  Status GetAttributes(const std::string& path, uint32_t* attributes) override;
+  Status GetFileInfo(const std::string& path, FileInfo* info) override;
+  Status SetAttributes(const std::string& path, uint32_t attributes) override;
+  Status ListDirectory(const std::string& folder, const std::string& mask,
+                       std::vector<DirEntry>* entries) override;
+  Status MakeFolder(const std::string& path) override;
+  Status RemoveFolder(const std::string& path) override;
+  Status RemoveFile(const std::string& path) override;
+  Status RenameFile(const std::string& from, const std::string& to, bool replace) override;
+  Status CopyFileOver(const std::string& source, const std::string& target,
+                      const std::function<void(uint64_t, uint64_t)>& onSlice) override;
+  Status MakeTempFile(const std::string& folder, const std::string& prefix,
+                      std::string* name) override;
+  std::string TempFolder() override;
+  Status SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) override;
+  Status SetPermissions(const std::string& path, uint32_t mode) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
+  Status OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) override;
+  Status OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) override;
+
+  uint32_t LogicalDrives() override;
+  DriveType GetDriveType(const std::string& root) override;
+  Status GetVolumeInfo(const std::string& root, VolumeInfo* info) override;
+  Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* totalBytes) override;
+  Status GetNetworkConnection(const std::string& drive, std::string* name) override;
+
+  Status DesktopFolder(std::string* path) override;
+  Status AddDesktopLauncher(const std::string& linkPath, const std::string& name,
+                            const std::string& target, const std::string& workingDir) override;
+  Status ToHostPath(const std::string& path, std::string* host) override;
+  Status FromHostPath(const std::string& host, std::string* path) override;
+  std::string ProgramFolder() override;
+  uint64_t TickCount() override;
+
+  Status LoadModule(const std::string& name, ModuleHandle* module) override;
+  EntryPoint FindEntryPoint(ModuleHandle module, const std::string& name) override;
+  void UnloadModule(ModuleHandle module) override;
+  std::string ModulePath(ModuleHandle module) override;
+
+  int CompareNames(const std::string& a, const std::string& b) override {
+    return text_.Compare(a, b);
+  }
+  std::string NameSortKey(const std::string& name) override { return text_.SortKey(name); }
+  std::string FoldCase(const std::string& text) override { return text_.Fold(text); }
+  std::string DecodeCodePage(unsigned codePage, std::string_view bytes) override {
+    return text_.Decode(codePage, bytes);
+  }
+
+ private:
+  void RefreshDrives();
+  // The drive behind a letter: 15 when unmapped, 21 when its folder is missing.
+  Status DriveFolder(char letter, std::string* folder);
+  Status Parse(const std::string& path, WinPath* out);
+  Status Resolve(const std::string& path, Resolved* r);
+  Status DriveOfRoot(const std::string& root, std::string* folder);
+  const std::string* FindOnDisk(const std::string& folder, const std::string& name);
+  void NoteAdded(const std::string& host);
+  void NoteRemoved(const std::string& host);
+  uint32_t AttributesOf(const std::string& host, const struct stat& st);
+  Status CopyHost(const std::string& from, const std::string& to,
+                  const std::function<void(uint64_t, uint64_t)>& onSlice);
+  bool MountOf(const std::string& folder, posix::MountEntry* mount);
+
+  PosixOptions options_;
+  std::string prefix_;
+  TextServices text_;
+  Drive drives_[26];
+  bool drivesLoaded_ = false;
+  timespec dosdevicesTime_{};
+  time_t drivesLoadedAt_ = 0;
+  std::string current_;
+  std::string driveCurrent_[26];
+  std::unordered_map<std::string, FolderNames> names_;
+  std::map<ModuleHandle, std::unique_ptr<LoadedModule>> modules_;
+};
+
+PosixPlatform::PosixPlatform(const PosixOptions& options) : options_(options) {
+  if (options_.home.empty()) options_.home = Env("HOME");
+  if (options_.home.empty())
+    if (const passwd* pw = getpwuid(getuid())) options_.home = pw->pw_dir;
+  if (options_.xdgConfigHome.empty()) options_.xdgConfigHome = Env("XDG_CONFIG_HOME");
+  if (options_.xdgConfigHome.empty()) options_.xdgConfigHome = options_.home + "/.config";
+  if (options_.tempFolder.empty()) options_.tempFolder = Env("TMPDIR");
+  if (options_.tempFolder.empty()) options_.tempFolder = "/tmp";
+  prefix_ = options_.winePrefix.empty() ? Env("WINEPREFIX") : options_.winePrefix;
+  if (prefix_.empty()) prefix_ = options_.home + "/.wine";
+  prefix_ = fs::absolute(prefix_).lexically_normal().string();
+  if (prefix_.size() > 1 && prefix_.back() == '/') prefix_.pop_back();
+
+  std::string start = options_.startFolder;
+  if (start.empty()) {
+    std::string pwd = Env("PWD");
+    struct stat a, b;
+    if (!pwd.empty() && pwd[0] == '/' && stat(pwd.c_str(), &a) == 0 && stat(".", &b) == 0 &&
+        a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+      start = pwd;
+    } else {
+      char buf[PATH_MAX];
+      start = getcwd(buf, sizeof buf) ? buf : "/";
+    }
+  } else if (chdir(start.c_str()) != 0) {
+    start.clear();
+  }
+  std::string win;
+  current_ = "C:\\";
+  if (!start.empty() && FromHostPath(start, &win).ok())
+    current_ = win;
+  else
+    (void)SetCurrentFolder(current_);
+  driveCurrent_[current_[0] - 'A'] = current_;
+}
+
+void PosixPlatform::RefreshDrives() {
+  const std::string dd = prefix_ + "/dosdevices";
+  struct stat st;
+  bool present = stat(dd.c_str(), &st) == 0;
+  time_t now = time(nullptr);
+  // A change within the same clock tick as the last reading would keep the
+  // same time stamp, so a recent reading is not trusted.
+  if (drivesLoaded_ && present && SameTime(st.st_mtim, dosdevicesTime_) &&
+      drivesLoadedAt_ > st.st_mtim.tv_sec + 1)
+    return;
+  if (drivesLoaded_ && !present && dosdevicesTime_.tv_sec == 0) return;
+  for (auto& d : drives_) d = Drive();
+  if (present) {
+    if (DIR* dir = opendir(dd.c_str())) {
+      while (dirent* e = readdir(dir)) {
+        const char* n = e->d_name;
+        if (std::strlen(n) != 2 || n[1] != ':' || !std::isalpha(static_cast<unsigned char>(n[0])))
+          continue;
+        Drive& d = drives_[std::toupper(static_cast<unsigned char>(n[0])) - 'A'];
+        d.mapped = true;
+        d.link = JoinHost(dd, n);
+        d.folder = RealPath(d.link);
+      }
+      closedir(dir);
+    }
+  }
+  if (!drives_['C' - 'A'].mapped) {
+    Drive& c = drives_['C' - 'A'];
+    c.mapped = c.createOnUse = true;
+    c.link = prefix_ + "/drive_c";
+    c.folder = RealPath(c.link);
+  }
+  if (!drives_['Z' - 'A'].mapped) drives_['Z' - 'A'] = Drive{true, false, "/", "/"};
+  drivesLoaded_ = true;
+  dosdevicesTime_ = present ? st.st_mtim : timespec{};
+  drivesLoadedAt_ = now;
+}
+
+Status PosixPlatform::DriveFolder(char letter, std::string* folder) {
+  RefreshDrives();
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (letter < 'A' || letter > 'Z') return Status::Error(kErrorInvalidDrive);
+  Drive& d = drives_[letter - 'A'];
+  if (!d.mapped) return Status::Error(kErrorInvalidDrive);
+  if (d.folder.empty() || !IsFolder(d.folder)) {
+    if (d.createOnUse) {
+      std::error_code ec;
+      fs::create_directories(d.link, ec);
+    }
+    d.folder = RealPath(d.link);
+    if (d.folder.empty() || !IsFolder(d.folder)) return Status::Error(kErrorNotReady);
+  }
+  *folder = d.folder;
+  return Status::Ok();
+}
+
+// Unmapped letters fail with 15 (invalid drive) everywhere, as FullPath
+// does, so that callers meet one code for "no such drive".
+Status PosixPlatform::Parse(const std::string& input, WinPath* out) {
+  if (input.empty()) return Status::Error(kErrorInvalidName);
+  std::string path = input;
+  for (auto& c : path)
+    if (c == '/') c = '\\';
+  for (size_t i = 0; i < path.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    if (c < 32 || std::strchr("<>\"|?*", c) || (c == ':' && i != 1))
+      return Status::Error(kErrorInvalidName);
+  }
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')
+    return Status::Error(kErrorBadNetPath);
+  WinPath base;
+  std::string rest;
+  auto split = [](const std::string& canonical, WinPath* w) {
+    w->drive = canonical[0];
+    w->parts.clear();
+    size_t start = 3;
+    while (start < canonical.size()) {
+      size_t end = canonical.find('\\', start);
+      if (end == std::string::npos) end = canonical.size();
+      w->parts.push_back(canonical.substr(start, end - start));
+      start = end + 1;
+    }
+  };
+  if (path.size() >= 2 && path[1] == ':') {
+    if (!std::isalpha(static_cast<unsigned char>(path[0]))) return Status::Error(kErrorInvalidName);
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    if (path.size() >= 3 && path[2] == '\\') {
+      base.drive = letter;
+      rest = path.substr(3);
+    } else {
+      split(DriveCurrentFolder(letter), &base);
+      rest = path.substr(2);
+    }
+  } else if (path[0] == '\\') {
+    base.drive = current_[0];
+    rest = path.substr(1);
+  } else {
+    split(current_, &base);
+    rest = path;
+  }
+  RefreshDrives();
+  if (!drives_[base.drive - 'A'].mapped) return Status::Error(kErrorInvalidDrive);
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find('\\', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string part = rest.substr(start, end - start);
+    if (part == "..") {
+      if (!base.parts.empty()) base.parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      base.parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  base.trailingSeparator = !rest.empty() && rest.back() == '\\';
+  *out = std::move(base);
+  return Status::Ok();
+}
+
+// On-disk name in folder that matches name without regard to case, from a
+// per-folder table kept while the folder's time stamp stays the same.
+const std::string* PosixPlatform::FindOnDisk(const std::string& folder, const std::string& name) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) return nullptr;
+  const std::string key = text_.Fold(name);
+  auto it = names_.find(folder);
+  bool fresh = it != names_.end() && SameTime(it->second.mtime, st.st_mtim);
+  if (fresh) {
+    auto found = it->second.byFolded.find(key);
+    if (found != it->second.byFolded.end()) return &found->second;
+    if (!it->second.recheck) return nullptr;
+  }
+  if (names_.size() > 4096) names_.clear();
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return nullptr;
+  FolderNames table;
+  table.mtime = st.st_mtim;
+  table.recheck = !fresh && RecentlyChanged(st.st_mtim);
+  while (dirent* e = readdir(dir)) {
+    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    table.byFolded.emplace(text_.Fold(text_.DisplayName(e->d_name)), e->d_name);
+  }
+  closedir(dir);
+  it = names_.insert_or_assign(folder, std::move(table)).first;
+  auto found = it->second.byFolded.find(key);
+  return found == it->second.byFolded.end() ? nullptr : &found->second;
+}
+
+void PosixPlatform::NoteAdded(const std::string& host) {
+  auto it = names_.find(ParentHost(host));
+  if (it == names_.end()) return;
+  struct stat st;
+  if (stat(it->first.c_str(), &st) != 0) {
+    names_.erase(it);
+    return;
+  }
+  std::string raw = BaseHost(host);
+  it->second.byFolded.emplace(text_.Fold(text_.DisplayName(raw)), raw);
+  it->second.mtime = st.st_mtim;
+  it->second.recheck = false;
+}
+
+void PosixPlatform::NoteRemoved(const std::string& host) {
+  auto it = names_.find(ParentHost(host));
+  if (it == names_.end()) return;
+  struct stat st;
+  if (stat(it->first.c_str(), &st) != 0) {
+    names_.erase(it);
+    return;
+  }
+  std::string raw = BaseHost(host);
+  auto entry = it->second.byFolded.find(text_.Fold(text_.DisplayName(raw)));
+  if (entry != it->second.byFolded.end() && entry->second == raw) it->second.byFolded.erase(entry);
+  it->second.mtime = st.st_mtim;
+  it->second.recheck = false;
+}
+
+Status PosixPlatform::Resolve(const std::string& path, Resolved* r) {
+  *r = Resolved();
+  Status s = Parse(path, &r->win);
+  if (!s.ok()) return s;
+  std::string root;
+  s = DriveFolder(r->win.drive, &root);
+  if (!s.ok()) return s;
+  const auto& parts = r->win.parts;
+  // Exact names first: one stat for the whole path.
+  std::string exact = root;
+  for (const auto& p : parts) exact = JoinHost(exact, p);
+  if (stat(exact.c_str(), &r->st) == 0) {
+    r->host = exact;
+    r->exists = true;
+  } else if (errno == ENOTDIR) {
+    // A component is a file: nothing under it can exist, no search.
+    r->host = exact;
+    r->parentMissing = true;
+    return Status::Ok();
+  } else if (errno != ENOENT) {
+    return posix::FromErrno(errno);
+  } else {
+    std::string cur = root;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      std::string next = JoinHost(cur, parts[i]);
+      struct stat st;
+      bool found = stat(next.c_str(), &st) == 0;
+      int error = found ? 0 : errno;
+      if (error == ENOENT) {
+        if (const std::string* raw = FindOnDisk(cur, parts[i])) {
+          next = JoinHost(cur, *raw);
+          found = stat(next.c_str(), &st) == 0;
+          error = found ? 0 : errno;
+        }
+      }
+      if (!found || (i + 1 < parts.size() && !S_ISDIR(st.st_mode))) {
+        r->parentMissing = i + 1 < parts.size();
+        if (!found && error != ENOENT && error != ENOTDIR) return posix::FromErrno(error);
+        r->host = next;
+        for (size_t j = i + 1; j < parts.size(); ++j) r->host = JoinHost(r->host, parts[j]);
+        return Status::Ok();
+      }
+      cur = next;
+      if (i + 1 == parts.size()) {
+        r->st = st;
+        r->exists = true;
+      }
+    }
+    r->host = cur;
+  }
+  if (r->exists && r->win.trailingSeparator && !S_ISDIR(r->st.st_mode))
+    return Status::Error(kErrorInvalidName);
+  return Status::Ok();
+}
+
+std::string PosixPlatform::DriveCurrentFolder(char letter) {
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (letter < 'A' || letter > 'Z') return std::string();
+  const std::string& f = driveCurrent_[letter - 'A'];
+  return f.empty() ? std::string{letter, ':', '\\'} : f;
+}
+
+Status PosixPlatform::FullPath(const std::string& path, std::string* full) {
+  WinPath w;
+  Status s = Parse(path, &w);
+  if (s.ok()) *full = w.Canonical();
+  return s;
+}
+
+Status PosixPlatform::SetCurrentFolder(const std::string& path) {
+  Resolved r;
+  Status s = Resolve(path, &r);
+  if (!s.ok()) return s;
+  if (!r.exists) return r.Missing();
+  if (!r.isFolder()) return Status::Error(kErrorDirectory);
+  if (chdir(r.host.c_str()) != 0) return posix::FromErrno(errno);
+  current_ = r.win.Canonical();
+  driveCurrent_[r.win.drive - 'A'] = current_;
+  return Status::Ok();
+}
+
+uint32_t PosixPlatform::AttributesOf(const std::string& host, const struct stat& st) {
+  uint32_t a = 0;
+  if (S_ISDIR(st.st_mode))
+    a |= kAttrDirectory;
+  else if ((st.st_mode & S_IWUSR) == 0)
+    a |= kAttrReadOnly;
+  char buf[256];
+  ssize_t n = getxattr(host.c_str(), kDosAttrib, buf, sizeof buf - 1);
+  if (n > 0) a |= posix::ParseDosAttrib(std::string_view(buf, static_cast<size_t>(n))) & kDosBits;
+  return a == 0 ? kAttrNormal : a;
+}
+
+Status PosixPlatform::GetAttributes(const std::string& path, uint32_t* attributes) {
+  FileInfo info;
+  Status s = GetFileInfo(path, &info);
+  if (s.ok()) *attributes = info.attributes;
+  return s;
+}
+
+Status PosixPlatform::GetFileInfo(const std::string& path, FileInfo* info) {
+  Resolved r;
+  Status s = Resolve(path, &r);
+  if (!s.ok()) return s;
+  if (!r.exists) return r.Missing();
+  info->attributes = AttributesOf(r.host, r.st);
+  info->size = r.isFolder() ? 0 : static_cast<uint64_t>(r.st.st_size);
+  info->modified = r.st.st_mtim.tv_sec;
+  return Status::Ok();
+}
+
+Status PosixPlatform::SetAttributes(const std::string& path, uint32_t attributes) {
+  Resolved r;
+  Status s = Resolve(path, &r);
+  if (!s.ok()) return s;
+  if (!r.exists) return r.Missing();
+  uint32_t bits = attributes & kDosBits;
+  if (bits != 0) {
+    char value[16];
+    int n = std::snprintf(value, sizeof value, "0x%x", bits);
+    if (setxattr(r.host.c_str(), kDosAttrib, value, static_cast<size_t>(n), 0) != 0)
+      return posix::FromErrno(errno == ENOTSUP ? EOPNOTSUPP : errno);
+  } else if (removexattr(r.host.c_str(), kDosAttrib) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    return posix::FromErrno(errno);
+  }
+  // Folders keep their write permission: read-only means nothing for them on Windows.
+  if (!r.isFolder()) {
+    mode_t mode = r.st.st_mode & 07777;
+    mode = (attributes & kAttrReadOnly) ? (mode & ~0222) : (mode | S_IWUSR);
+    if (mode != (r.st.st_mode & 07777) && chmod(r.host.c_str(), mode) != 0)
+      return posix::FromErrno(errno);
+  }
+  return Status::Ok();
+}
+
+Status PosixPlatform::ListDirectory(const std::string& folder, const std::string& mask,
+                                    std::vector<DirEntry>* entries) {
+  entries->clear();
+  Resolved r;
+  Status s = Resolve(folder, &r);
+  if (!s.ok()) return s;
+  if (!r.exists) return Status::Error(kErrorPathNotFound);
+  if (!r.isFolder()) return Status::Error(kErrorDirectory);
+  DIR* dir = opendir(r.host.c_str());
+  if (!dir) return posix::FromErrno(errno);
+  const std::string folded = text_.Fold(mask.empty() ? "*" : mask);
+  auto add = [&](const std::string& name, const std::string& host, const struct stat& st) {
+    DirEntry e;
+    e.name = name;
+    e.attributes = AttributesOf(host, st);
+    e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    e.modified = st.st_mtim.tv_sec;
+    entries->push_back(std::move(e));
+  };
+  if (!r.win.parts.empty()) {
+    struct stat parent;
+    if (text_.Matches(folded, ".")) add(".", r.host, r.st);
+    if (text_.Matches(folded, "..") && stat(ParentHost(r.host).c_str(), &parent) == 0)
+      add("..", ParentHost(r.host), parent);
+  }
+  // The same pass refreshes the folder's name table.
+  FolderNames table;
+  table.mtime = r.st.st_mtim;
+  table.recheck = RecentlyChanged(r.st.st_mtim);
+  while (dirent* d = readdir(dir)) {
+    if (!std::strcmp(d->d_name, ".") || !std::strcmp(d->d_name, "..")) continue;
+    std::string name = text_.DisplayName(d->d_name);
+    std::string key = text_.Fold(name);
+    table.byFolded.emplace(key, d->d_name);
+    if (!text_.MatchesFolded(folded, key)) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), d->d_name, &st, 0) != 0 &&
+        fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    add(name, JoinHost(r.host, d->d_name), st);
+  }
+  closedir(dir);
+  if (names_.size() > 4096) names_.clear();
+  names_.insert_or_assign(r.host, std::move(table));
+  return Status::Ok();
+}
+
+Status PosixPlatform::MakeFolder(const std::string& path) {
+  Resolved r;
+  Status s = Resolve(path, &r);
+  if (!s.ok()) return s;
+  if (r.exists) return Status::Error(kErrorAlreadyExists);
+  if (r.parentMissing) return Status::Error(kErrorPathNotFound);
+  if (mkdir(r.host.c_str(), 0777) != 0) return posix::FromErrno(errno, true);
+  NoteAdded(r.host);
+  return Status::Ok();
+}
+
+Status PosixPlatform::RemoveFolder(const std::string& path) {
+  Resolved r;
+  Status s = Resolve(path, &r);
+  if (!s.ok()) return s;
+  if (!r.exists) return r.Missing();
+  if (!r.isFolder()) return Status::Error(kErrorDirectory);
+  // Windows refuses to remove a folder that is current.
+  if (text_.Fold(r.win.Canonical()) == text_.Fold(current_))
+    return Status::Error(kErrorSharingViolation);
+  if (rmdir(r.host.c_str()) != 0) return posix::FromErrno(errno);
+  NoteRemoved(r.host);
+  return Status::Ok();
+}
+
+Status PosixPlatform::RemoveFile(const std::string& path) {
+  Resolved r;
+  Status s = Resolve(path, &r);
+  if (!s.ok()) return s;
+  if (!r.exists) return r.Missing();
+  // Windows deletes neither a folder nor a read-only file this way.
+  if (r.isFolder() || r.readOnly()) return Status::Error(kErrorAccessDenied);
+  if (unlink(r.host.c_str()) != 0) return posix::FromErrno(errno);
+  NoteRemoved(r.host);
+  return Status::Ok();
+}
+
+Status PosixPlatform::RenameFile(const std::string& from, const std::string& to, bool replace) {
+  Resolved a, b;
+  Status s = Resolve(from, &a);
+  if (!s.ok()) return s;
+  if (!a.exists) return a.Missing();
+  s = Resolve(to, &b);
+  if (!s.ok()) return s;
+  if (b.parentMissing) return Status::Error(kErrorPathNotFound);
+  std::string target = b.host;
+  if (b.exists && b.st.st_dev == a.st.st_dev && b.st.st_ino == a.st.st_ino) {
+    // The same file under another case: only the case changes.
+    target = JoinHost(ParentHost(b.host), b.win.parts.back());
+    if (target == a.host) return Status::Ok();
+  } else if (b.exists) {
+    if (!replace) return Status::Error(kErrorAlreadyExists);
+    if (b.isFolder() || b.readOnly()) return Status::Error(kErrorAccessDenied);
+  }
+  int rc = replace
+               ? rename(a.host.c_str(), target.c_str())
+               : renameat2(AT_FDCWD, a.host.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && !replace && errno == EINVAL) rc = rename(a.host.c_str(), target.c_str());
+  if (rc != 0 && errno == EXDEV) {
+    if (a.isFolder()) return Status::Error(kErrorNotSameDevice);
+    s = CopyHost(a.host, target, nullptr);
+    if (!s.ok()) return s;
+    NoteAdded(target);
+    if (unlink(a.host.c_str()) != 0) return posix::FromErrno(errno);
+    NoteRemoved(a.host);
+    return Status::Ok();
+  }
+  if (rc != 0) return posix::FromErrno(errno);
+  NoteRemoved(a.host);
+  NoteAdded(target);
+  return Status::Ok();
+}
+
+Status PosixPlatform::CopyHost(const std::string& from, const std::string& to,
+                               const std::function<void(uint64_t, uint64_t)>& onSlice) {
+  int in = RetryOpen(from.c_str(), O_RDONLY);
+  if (in < 0) return posix::FromErrno(errno);
+  struct stat st;
+  if (fstat(in, &st) != 0) {
+    int e = errno;
+    close(in);
+    return posix::FromErrno(e);
+  }
+  int out = RetryOpen(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (out < 0) {
+    int e = errno;
+    close(in);
+    return posix::FromErrno(e);
+  }
+  Status s = posix::CopyData(in, out, static_cast<uint64_t>(st.st_size), kSlice, kBuffer, onSlice);
+  if (s.ok()) {
+    // As CopyFile does: same time stamp, same attributes.
+    timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    futimens(out, times);
+    fchmod(out, st.st_mode & 0777);
+    char buf[256];
+    ssize_t n = fgetxattr(in, kDosAttrib, buf, sizeof buf);
+    if (n > 0)
+      fsetxattr(out, kDosAttrib, buf, static_cast<size_t>(n), 0);
+    else
+      fremovexattr(out, kDosAttrib);
+  }
+  close(in);
+  if (close(out) != 0 && s.ok() && errno != EINTR) s = posix::FromErrno(errno);
+  // A half-written copy is worse than none.
+  if (!s.ok()) unlink(to.c_str());
+  return s;
+}
+
+Status PosixPlatform::CopyFileOver(const std::string& source, const std::string& target,
+                                   const std::function<void(uint64_t, uint64_t)>& onSlice) {
+  Resolved a, b;
+  Status s = Resolve(source, &a);
+  if (!s.ok()) return s;
+  if (!a.exists) return a.Missing();
+  if (a.isFolder()) return Status::Error(kErrorAccessDenied);
+  s = Resolve(target, &b);
+  if (!s.ok()) return s;
+  if (b.parentMissing) return Status::Error(kErrorPathNotFound);
+  if (b.exists) {
+    if (b.isFolder() || b.readOnly()) return Status::Error(kErrorAccessDenied);
+    // Copying a file over itself would truncate it first.
+    if (b.st.st_dev == a.st.st_dev && b.st.st_ino == a.st.st_ino)
+      return Status::Error(kErrorSharingViolation);
+  }
+  s = CopyHost(a.host, b.host, onSlice);
+  if (s.ok() && !b.exists) NoteAdded(b.host);
+  return s;
+}
+
+Status PosixPlatform::MakeTempFile(const std::string& folder, const std::string& prefix,
+                                   std::string* name) {
+  Resolved r;
+  Status s = Resolve(folder, &r);
+  if (!s.ok()) return s;
+  if (!r.exists) return Status::Error(kErrorPathNotFound);
+  if (!r.isFolder()) return Status::Error(kErrorDirectory);
+  // First three characters, not bytes.
+  size_t end = 0;
+  for (int chars = 0; end < prefix.size() && chars < 3; ++chars) {
+    ++end;
+    while (end < prefix.size() && (static_cast<unsigned char>(prefix[end]) & 0xC0) == 0x80) ++end;
+  }
+  const std::string pre = prefix.substr(0, end);
+  unsigned unique = static_cast<unsigned>((TickCount() ^ static_cast<uint64_t>(getpid())) & 0xFFFF);
+  for (int tries = 0; tries < 0xFFFF; ++tries, unique = (unique + 1) & 0xFFFF) {
+    if (unique == 0) continue;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%X", unique);
+    const std::string file = pre + hex + ".tmp";
+    const std::string win = r.win.Canonical() + (r.win.parts.empty() ? "" : "\\") + file;
+    Resolved t;
+    s = Resolve(win, &t);
+    if (!s.ok()) return s;
+    if (t.exists) continue;
+    int fd = RetryOpen(t.host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return posix::FromErrno(errno);
+    }
+    close(fd);
+    NoteAdded(t.host);
+    *name = win;
+    return Status::Ok();
+  }
+  return Status::Error(kErrorFileExists);
+}
+
+std::string PosixPlatform::TempFolder() {
+  std::string win;
+  if (!FromHostPath(options_.tempFolder, &win).ok()) return "C:\\";
+  return win.back() == '\\' ? win : win + "\\";
+}
+
+Status PosixPlatform::SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) {
+  Resolved r;
+  Status s = Resolve(path, &r);
+  if (!s.ok()) return s;
+  if (!r.exists) return r.Missing();
+  timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(secondsSinceEpoch), 0}};
+  if (utimensat(AT_FDCWD, r.host.c_str(), times, 0) != 0) return posix::FromErrno(errno);
+  return Status::Ok();
+}
+
+Status PosixPlatform::SetPermissions(const std::string& path, uint32_t mode) {
+  Resolved r;
+  Status s = Resolve(path, &r);
+  if (!s.ok()) return s;
+  if (!r.exists) return r.Missing();
+  if (chmod(r.host.c_str(), static_cast<mode_t>(mode & 07777)) != 0) return posix::FromErrno(errno);
+  return Status::Ok();
+}
+
+bool PosixPlatform::SameFile(const std::string& a, const std::string& b) {
+  std::string ha, hb;
+  struct stat sa, sb;
+  return ToHostPath(a, &ha).ok() && ToHostPath(b, &hb).ok() && stat(ha.c_str(), &sa) == 0 &&
+         stat(hb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+Status PosixPlatform::OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) {
+  Resolved r;
+  Status s = Resolve(path, &r);
+  if (!s.ok()) return s;
+  if (!r.exists) return r.Missing();
+  if (r.isFolder()) return Status::Error(kErrorAccessDenied);
+  int fd = RetryOpen(r.host.c_str(), O_RDONLY);
+  if (fd < 0) return posix::FromErrno(errno);
+  *file = std::make_unique<PosixReadable>(fd);
+  return Status::Ok();
+}
+
+Status PosixPlatform::OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) {
+  Resolved r;
+  Status s = Resolve(path, &r);
+  if (!s.ok()) return s;
+  if (r.parentMissing) return Status::Error(kErrorPathNotFound);
+  if (r.isFolder() || r.readOnly()) return Status::Error(kErrorAccessDenied);
+  int fd = RetryOpen(r.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return posix::FromErrno(errno);
+  if (!r.exists) NoteAdded(r.host);
+  *file = std::make_unique<PosixWritable>(fd);
+  return Status::Ok();
+}
+
+uint32_t PosixPlatform::LogicalDrives() {
+  RefreshDrives();
+  uint32_t bits = 0;
+  for (int i = 0; i < 26; ++i)
+    if (drives_[i].mapped) bits |= 1u << i;
+  return bits;
+}
+
+Status PosixPlatform::DriveOfRoot(const std::string& root, std::string* folder) {
+  if (root.size() < 2 || root[1] != ':') return Status::Error(kErrorInvalidName);
+  return DriveFolder(root[0], folder);
+}
+
+bool PosixPlatform::MountOf(const std::string& folder, posix::MountEntry* mount) {
+  std::ifstream in(options_.mountInfo);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto mounts = posix::ParseMountInfo(text);
+  const auto* m = posix::MountFor(mounts, folder);
+  if (m == nullptr) return false;
+  *mount = *m;
+  return true;
+}
+
+DriveType PosixPlatform::GetDriveType(const std::string& root) {
+  std::string folder;
+  if (!DriveOfRoot(root, &folder).ok()) return DriveType::NoRootDir;
+  posix::MountEntry m;
+  if (!MountOf(folder, &m)) return DriveType::Fixed;
+  return posix::ClassifyMount(m, "/sys");
+}
+
+Status PosixPlatform::GetVolumeInfo(const std::string& root, VolumeInfo* info) {
+  std::string folder;
+  Status s = DriveOfRoot(root, &folder);
+  if (!s.ok()) return s;
+  struct statvfs sv;
+  if (statvfs(folder.c_str(), &sv) != 0) return posix::FromErrno(errno);
+  *info = VolumeInfo();
+  posix::MountEntry m;
+  bool mounted = MountOf(folder, &m);
+  std::ifstream label(JoinHost(folder, ".windows-label"));
+  if (label && std::getline(label, info->label)) {
+    while (!info->label.empty() && (info->label.back() == '\r' || info->label.back() == '\n'))
+      info->label.pop_back();
+  } else if (mounted) {
+    info->label = posix::DeviceLabel(m.source, "/dev/disk/by-label");
+  }
+  info->fileSystem = posix::WindowsFsName(mounted ? m.fsType : "");
+  info->serial = static_cast<uint32_t>(sv.f_fsid);
+  std::ifstream serial(JoinHost(folder, ".windows-serial"));
+  std::string hex;
+  if (serial && std::getline(serial, hex))
+    info->serial = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
+  return Status::Ok();
+}
+
+Status PosixPlatform::GetDiskSpace(const std::string& root, uint64_t* freeBytes,
+                                   uint64_t* totalBytes) {
+  std::string folder;
+  Status s = DriveOfRoot(root, &folder);
+  if (!s.ok()) return s;
+  struct statvfs sv;
+  if (statvfs(folder.c_str(), &sv) != 0) return posix::FromErrno(errno);
+  *freeBytes = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
+  *totalBytes = static_cast<uint64_t>(sv.f_blocks) * sv.f_frsize;
+  return Status::Ok();
+}
+
+Status PosixPlatform::GetNetworkConnection(const std::string& drive, std::string* name) {
+  std::string folder;
+  Status s = DriveOfRoot(drive, &folder);
+  if (!s.ok()) return s;
+  posix::MountEntry m;
+  if (!MountOf(folder, &m) || !posix::IsRemoteFs(m.fsType))
+    return Status::Error(kErrorNotConnected);
+  *name = posix::NetworkName(m);
+  return Status::Ok();
+}
+
+Status PosixPlatform::DesktopFolder(std::string* path) {
+  std::string desktop =
+      posix::XdgDesktopDir(options_.xdgConfigHome + "/user-dirs.dirs", options_.home);
+  if (desktop.empty()) desktop = options_.home + "/Desktop";
+  std::error_code ec;
+  fs::create_directories(desktop, ec);
+  if (ec) return posix::FromErrno(ec.value());
+  return FromHostPath(desktop, path);
+}
+
+Status PosixPlatform::AddDesktopLauncher(const std::string& linkPath, const std::string& name,
+                                         const std::string& target, const std::string& workingDir) {
+  std::string link, work;
+  if (Status s = ToHostPath(linkPath, &link); !s.ok()) return s;
+  if (!ToHostPath(workingDir, &work).ok()) work.clear();
+  const std::string text = DesktopEntryText(name, prefix_, target, work);
+  std::string launcher = link.substr(0, link.find_last_of('.')) + ".desktop";
+  // Written whole under a temporary name: a half-written launcher would
+  // replace a good one.
+  const std::string temp = launcher + ".part";
+  const int fd = RetryOpen(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
+  if (fd < 0) return posix::FromErrno(errno);
+  Status s = posix::WriteAll(fd, text.data(), text.size());
+  if (close(fd) != 0 && s.ok()) s = posix::FromErrno(errno);
+  // Desktops start only launchers marked executable.
+  if (s.ok() && chmod(temp.c_str(), 0755) != 0) s = posix::FromErrno(errno);
+  if (s.ok() && rename(temp.c_str(), launcher.c_str()) != 0) s = posix::FromErrno(errno);
+  if (!s.ok()) unlink(temp.c_str());
+  return s;
+}
+
+Status PosixPlatform::ToHostPath(const std::string& path, std::string* host) {
+  Resolved r;
+  Status s = Resolve(path, &r);
+  if (s.ok()) *host = r.host;
+  return s;
+}
+
+Status PosixPlatform::FromHostPath(const std::string& host, std::string* path) {
+  std::error_code ec;
+  fs::path absolute = host;
+  if (absolute.is_relative()) {
+    std::string cwd;
+    if (!ToHostPath(current_, &cwd).ok()) return Status::Error(kErrorPathNotFound);
+    absolute = fs::path(cwd) / absolute;
+  }
+  auto under = [](const std::string& folder, const std::string& p) {
+    return folder == "/" || (p.compare(0, folder.size(), folder) == 0 &&
+                             (p.size() == folder.size() || p[folder.size()] == '/'));
+  };
+  RefreshDrives();
+  int best = -1;
+  size_t bestLength = 0;
+  // A path through a dosdevices link names its drive as it is written.
+  std::string chosen = absolute.lexically_normal().string();
+  if (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
+  for (int i = 0; i < 26; ++i)
+    if (drives_[i].mapped && drives_[i].link != "/" && under(drives_[i].link, chosen) &&
+        drives_[i].link.size() > bestLength) {
+      best = i;
+      bestLength = drives_[i].link.size();
+    }
+  if (best < 0) {
+    chosen = fs::weakly_canonical(absolute, ec).string();
+    if (ec) return posix::FromErrno(ec.value());
+    if (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
+    for (int i = 0; i < 26; ++i) {
+      const Drive& d = drives_[i];
+      if (!d.mapped) continue;
+      std::string folder = d.folder.empty() ? RealPath(d.link) : d.folder;
+      if (folder.empty() || !under(folder, chosen)) continue;
+      size_t length = folder == "/" ? 0 : folder.size();
+      if (best < 0 || length > bestLength) {
+        best = i;
+        bestLength = length;
+      }
+    }
+  }
+  if (best < 0) return Status::Error(kErrorPathNotFound);
+  std::string win{static_cast<char>('A' + best), ':', '\\'};
+  size_t start = bestLength + 1;
+  bool first = true;
+  while (start < chosen.size()) {
+    size_t end = chosen.find('/', start);
+    if (end == std::string::npos) end = chosen.size();
+    if (end > start) {
+      if (!first) win += '\\';
+      win += text_.DisplayName(chosen.substr(start, end - start));
+      first = false;
+    }
+    start = end + 1;
+  }
+  *path = win;
+  return Status::Ok();
+}
+
+std::string PosixPlatform::ProgramFolder() {
+  std::string folder = options_.programFolder;
+  if (folder.empty()) {
+    std::string exe = RealPath("/proc/self/exe");
+    folder = exe.empty() ? "/" : ParentHost(exe);
+  }
+  std::string win;
+  if (!FromHostPath(folder, &win).ok()) return "C:";
+  if (win.size() == 3) win.pop_back();  // "C:" for a drive root, no trailing backslash
+  return win;
+}
+
+uint64_t PosixPlatform::TickCount() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// Modules are built in; a path names one only when the file is there too.
+// The current folder is never searched: it is the user's destination.
+Status PosixPlatform::LoadModule(const std::string& name, ModuleHandle* module) {
+  const BuiltinModule* found = nullptr;
+  std::string path;
+  if (name.find_first_of("\\/:") == std::string::npos) {
+    std::string bare = name.find('.') == std::string::npos ? name + ".DLL" : name;
+    found = FindBuiltinModule(bare);
+    if (found) path = ProgramFolder() + "\\" + found->name;
+  } else {
+    Resolved r;
+    if (Resolve(name, &r).ok() && r.exists && !r.isFolder() && !r.win.parts.empty()) {
+      found = FindBuiltinModule(r.win.parts.back());
+      path = r.win.Canonical();
+    }
+  }
+  if (found == nullptr) return Status::Error(kErrorModNotFound);
+  auto loaded = std::make_unique<LoadedModule>(LoadedModule{*found, path});
+  *module = loaded.get();
+  modules_.emplace(loaded.get(), std::move(loaded));
+  return Status::Ok();
+}
+
+EntryPoint PosixPlatform::FindEntryPoint(ModuleHandle module, const std::string& name) {
+  auto it = modules_.find(module);
+  if (it == modules_.end()) return nullptr;
+  for (const auto& [exportName, entry] : it->second->module.exports)
+    if (exportName == name) return entry;
+  return nullptr;
+}
+
+void PosixPlatform::UnloadModule(ModuleHandle module) { modules_.erase(module); }
+
+std::string PosixPlatform::ModulePath(ModuleHandle module) {
+  auto it = modules_.find(module);
+  return it == modules_.end() ? std::string() : it->second->path;
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> NewPosixPlatform(const PosixOptions& options) {
+  return std::make_unique<PosixPlatform>(options);
+}
+
+}  // namespace morv

@@ -1,0 +1,90 @@
+#include "platform/testing/temp_drives.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace morv {
+
+namespace fs = std::filesystem;
+
+TempDrives::TempDrives(PosixOptions options) : options_(std::move(options)) {
+  std::string tmpl = (fs::temp_directory_path() / "morv-drives-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp: " + tmpl);
+  root_ = fs::canonical(tmpl).string();
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd)) savedCwd_ = cwd;
+  if (options_.winePrefix.empty()) options_.winePrefix = root_ + "/prefix";
+  fs::create_directories(options_.winePrefix + "/dosdevices");
+  fs::create_directories(options_.winePrefix + "/drive_c");
+  fs::create_symlink("../drive_c", options_.winePrefix + "/dosdevices/c:");
+  if (options_.home.empty()) options_.home = root_ + "/home";
+  if (options_.xdgConfigHome.empty()) options_.xdgConfigHome = options_.home + "/.config";
+  if (options_.tempFolder.empty()) options_.tempFolder = root_ + "/tmp";
+  if (options_.startFolder.empty()) options_.startFolder = options_.winePrefix + "/drive_c";
+  fs::create_directories(options_.home);
+  fs::create_directories(options_.tempFolder);
+  platform_ = NewPosixPlatform(options_);
+  try {
+    previous_ = &Sys();
+  } catch (const std::logic_error&) {
+    previous_ = nullptr;
+  }
+  SetSys(platform_.get());
+}
+
+TempDrives::~TempDrives() {
+  SetSys(previous_);
+  if (!savedCwd_.empty() && chdir(savedCwd_.c_str()) != 0) {
+    // The old folder went away; stay where we are.
+  }
+  std::error_code ec;
+  // Read-only files and folders must not stop the clean-up.
+  for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::end(it);
+       it.increment(ec))
+    if (!it->is_symlink())
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(root_, ec);
+}
+
+std::string TempDrives::MapDrive(char letter, const std::string& hostFolder) {
+  std::string folder = hostFolder;
+  if (folder.empty()) {
+    folder =
+        root_ + "/drive_" + static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    fs::create_directories(folder);
+  }
+  std::string link = options_.winePrefix + "/dosdevices/" +
+                     static_cast<char>(std::tolower(static_cast<unsigned char>(letter))) + ":";
+  std::error_code ec;
+  fs::remove(link, ec);
+  fs::create_symlink(folder, link);
+  return folder;
+}
+
+std::string TempDrives::Host(const std::string& winPath) {
+  std::string host;
+  Status s = platform_->ToHostPath(winPath, &host);
+  if (!s.ok()) throw std::runtime_error("no host path for " + winPath);
+  return host;
+}
+
+void TempDrives::WriteFile(const std::string& winPath, std::string_view bytes) {
+  std::string host = Host(winPath);
+  fs::create_directories(fs::path(host).parent_path());
+  std::ofstream out(host, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + host);
+}
+
+std::string TempDrives::ReadFile(const std::string& winPath) {
+  std::ifstream in(Host(winPath), std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + winPath);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace morv

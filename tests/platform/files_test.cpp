@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/testing/temp_drives.h"
+
+namespace morv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> Names(const std::vector<DirEntry>& entries) {
+  std::set<std::string> names;
+  for (const auto& e : entries) names.insert(e.name);
+  return names;
+}
+
+std::string Read(Platform& p, const std::string& path) {
+  std::unique_ptr<ReadableFile> f;
+  if (!p.OpenForRead(path, &f).ok()) return "<missing>";
+  std::string out;
+  char buf[7];
+  size_t got = 0;
+  while (f->Read(buf, sizeof buf, &got).ok() && got > 0) out.append(buf, got);
+  return out;
+}
+
+TEST(Names, FoundWithoutRegardToCase) {
+  TempDrives t;
+  Platform& p = t.platform();
+  t.WriteFile("C:\\Été\\Licence.TXT", "texte");
+  EXPECT_EQ(Read(p, "c:\\ÉTÉ\\licence.txt"), "texte");
+  EXPECT_EQ(Read(p, "C:\\été\\LICENCE.txt"), "texte");
+
+  // Writing over another-case name replaces that file.
+  std::unique_ptr<WritableFile> w;
+  ASSERT_TRUE(p.OpenForWrite("C:\\ÉTÉ\\LICENCE.TXT", &w).ok());
+  ASSERT_TRUE(w->Append("neuf", 4).ok());
+  ASSERT_TRUE(w->Close().ok());
+  std::vector<DirEntry> list;
+  ASSERT_TRUE(p.ListDirectory("C:\\été", "*", &list).ok());
+  EXPECT_EQ(Names(list), (std::set<std::string>{".", "..", "Licence.TXT"}));
+  EXPECT_EQ(t.ReadFile("C:\\Été\\Licence.TXT"), "neuf");
+
+  t.WriteFile("C:\\Été\\source.bin", "copie");
+  ASSERT_TRUE(p.CopyFileOver("C:\\été\\SOURCE.BIN", "c:\\été\\licence.txt", nullptr).ok());
+  EXPECT_EQ(t.ReadFile("C:\\Été\\Licence.TXT"), "copie");
+  ASSERT_TRUE(p.ListDirectory("C:\\été", "*", &list).ok());
+  EXPECT_EQ(list.size(), 4u);
+
+  // A name added behind the platform's back is found too.
+  std::ofstream(t.Host("C:\\Été") + "/Nouveau.txt") << "n";
+  EXPECT_EQ(Read(p, "C:\\ÉTÉ\\NOUVEAU.TXT"), "n");
+
+  // A name under a file cannot exist.
+  uint32_t a = 0;
+  EXPECT_EQ(p.GetAttributes("C:\\Été\\licence.txt\\x", &a).code(), kErrorPathNotFound);
+  EXPECT_EQ(p.GetAttributes("C:\\Été\\licence.txt\\", &a).code(), kErrorInvalidName);
+  EXPECT_EQ(p.GetAttributes("C:\\Été\\absent.txt", &a).code(), kErrorFileNotFound);
+  EXPECT_EQ(p.GetAttributes("C:\\absent\\absent.txt", &a).code(), kErrorPathNotFound);
+
+  ASSERT_TRUE(p.MakeFolder("C:\\Été\\Sous").ok());
+  EXPECT_EQ(p.MakeFolder("C:\\ÉTÉ\\SOUS").code(), kErrorAlreadyExists);
+  EXPECT_EQ(p.MakeFolder("C:\\absent\\sous").code(), kErrorPathNotFound);
+  ASSERT_TRUE(p.RenameFile("C:\\été\\sous", "C:\\été\\SOUS", false).ok());
+  ASSERT_TRUE(p.ListDirectory("C:\\été", "s*", &list).ok());
+  EXPECT_EQ(Names(list), (std::set<std::string>{"SOUS", "source.bin"}));
+}
+
+TEST(Names, NonUtf8NamesShownAsWindows1252) {
+  TempDrives t;
+  Platform& p = t.platform();
+  std::string folder = t.Host("C:\\");
+  std::ofstream(folder + "/caf\xe9.txt") << "latin";
+  std::vector<DirEntry> list;
+  ASSERT_TRUE(p.ListDirectory("C:\\", "*.txt", &list).ok());
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "café.txt");
+  EXPECT_EQ(Read(p, "C:\\café.txt"), "latin");
+  EXPECT_EQ(Read(p, "C:\\CAFÉ.TXT"), "latin");
+  ASSERT_TRUE(p.CopyFileOver("C:\\café.txt", "C:\\copie.txt", nullptr).ok());
+  EXPECT_EQ(t.ReadFile("C:\\copie.txt"), "latin");
+  ASSERT_TRUE(p.CopyFileOver("C:\\copie.txt", "C:\\CAFÉ.txt", nullptr).ok());
+  EXPECT_TRUE(fs::exists(folder + "/caf\xe9.txt"));
+  std::string win;
+  ASSERT_TRUE(p.FromHostPath(folder + "/caf\xe9.txt", &win).ok());
+  EXPECT_EQ(win, "C:\\café.txt");
+
+  // A name holding characters Windows forbids cannot split a path.
+  std::ofstream(folder + "/a\\..\\b:c") << "odd";
+  ASSERT_TRUE(p.ListDirectory("C:\\", "a*", &list).ok());
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "a\uF05C..\uF05Cb\uF03Ac");
+  EXPECT_EQ(Read(p, "C:\\" + list[0].name), "odd");
+  EXPECT_EQ(Read(p, "C:\\A\uF05C..\uF05CB\uF03AC"), "odd");
+}
+
+TEST(Listing, MasksDotsAndAttributes) {
+  TempDrives t;
+  Platform& p = t.platform();
+  t.WriteFile("C:\\D\\ezx1.zip", "1234");
+  t.WriteFile("C:\\D\\EZX2.ZIP", "");
+  t.WriteFile("C:\\D\\readme", "");
+  t.WriteFile("C:\\D\\a.b.c", "");
+  t.WriteFile("C:\\D\\.cache", "");
+  ASSERT_TRUE(p.MakeFolder("C:\\D\\Sub").ok());
+  std::vector<DirEntry> list;
+  auto names = [&](const std::string& mask) {
+    EXPECT_TRUE(p.ListDirectory("C:\\D", mask, &list).ok()) << mask;
+    return Names(list);
+  };
+  using S = std::set<std::string>;
+  EXPECT_EQ(names("*.*"),
+            (S{".", "..", "ezx1.zip", "EZX2.ZIP", "readme", "a.b.c", ".cache", "Sub"}));
+  EXPECT_EQ(names("*"), names("*.*"));
+  EXPECT_EQ(names("ezx*.zip"), (S{"ezx1.zip", "EZX2.ZIP"}));
+  EXPECT_EQ(names("EZX?.ZiP"), (S{"ezx1.zip", "EZX2.ZIP"}));
+  EXPECT_EQ(names("ezx?"), S{});
+  EXPECT_EQ(names("*.c"), (S{"a.b.c"}));
+  EXPECT_EQ(names("read*.*"), (S{"readme"}));
+  EXPECT_EQ(names("nothing*"), S{});
+  EXPECT_EQ(names("sub"), (S{"Sub"}));
+
+  ASSERT_TRUE(p.ListDirectory("C:\\D", "*", &list).ok());
+  for (const auto& e : list) {
+    bool folder = e.name == "Sub" || e.name == "." || e.name == "..";
+    // A dot-name is not hidden by that alone.
+    EXPECT_EQ(e.attributes, folder ? kAttrDirectory : kAttrNormal) << e.name;
+    if (e.name == "ezx1.zip") {
+      EXPECT_EQ(e.size, 4u);
+    }
+  }
+  ASSERT_TRUE(p.ListDirectory("C:\\", "*", &list).ok());
+  EXPECT_EQ(Names(list).count("."), 0u);
+  EXPECT_EQ(Names(list).count(".."), 0u);
+  EXPECT_EQ(p.ListDirectory("C:\\absent", "*", &list).code(), kErrorPathNotFound);
+  EXPECT_EQ(p.ListDirectory("C:\\D\\readme", "*", &list).code(), kErrorDirectory);
+}
+
+TEST(Files, CopyRenameRemove) {
+  TempDrives t;
+  Platform& p = t.platform();
+  std::string big(3 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
+  t.WriteFile("C:\\src\\big.bin", big);
+  ASSERT_TRUE(p.SetModifiedTime("C:\\src\\big.bin", 1000000000).ok());
+  ASSERT_TRUE(p.MakeFolder("C:\\dst").ok());
+  uint64_t lastDone = 0, lastTotal = 0;
+  ASSERT_TRUE(p.CopyFileOver("C:\\src\\big.bin", "C:\\dst\\big.bin", [&](uint64_t d, uint64_t tot) {
+                 EXPECT_GT(d, lastDone);
+                 lastDone = d;
+                 lastTotal = tot;
+               }).ok());
+  EXPECT_EQ(lastDone, big.size());
+  EXPECT_EQ(lastTotal, big.size());
+  EXPECT_EQ(t.ReadFile("C:\\dst\\big.bin"), big);
+  FileInfo info;
+  ASSERT_TRUE(p.GetFileInfo("C:\\dst\\big.bin", &info).ok());
+  EXPECT_EQ(info.modified, 1000000000);
+  EXPECT_EQ(info.size, big.size());
+
+  // Read-only files are neither written over nor deleted, as on Windows.
+  ASSERT_TRUE(p.SetAttributes("C:\\dst\\big.bin", kAttrReadOnly).ok());
+  uint32_t a = 0;
+  ASSERT_TRUE(p.GetAttributes("C:\\dst\\big.bin", &a).ok());
+  EXPECT_EQ(a, kAttrReadOnly);
+  EXPECT_EQ(p.CopyFileOver("C:\\src\\big.bin", "C:\\dst\\big.bin", nullptr).code(),
+            kErrorAccessDenied);
+  EXPECT_EQ(p.RemoveFile("C:\\dst\\big.bin").code(), kErrorAccessDenied);
+  // The copy keeps the source's attributes.
+  ASSERT_TRUE(p.CopyFileOver("C:\\dst\\big.bin", "C:\\dst\\ro.bin", nullptr).ok());
+  ASSERT_TRUE(p.GetAttributes("C:\\dst\\ro.bin", &a).ok());
+  EXPECT_EQ(a, kAttrReadOnly);
+  ASSERT_TRUE(p.SetAttributes("C:\\dst\\big.bin", 0).ok());
+  ASSERT_TRUE(p.GetAttributes("C:\\dst\\big.bin", &a).ok());
+  EXPECT_EQ(a, kAttrNormal);
+  EXPECT_EQ(p.CopyFileOver("C:\\dst\\big.bin", "C:\\DST\\BIG.BIN", nullptr).code(),
+            kErrorSharingViolation);
+  EXPECT_EQ(t.ReadFile("C:\\dst\\big.bin"), big);
+  EXPECT_EQ(p.CopyFileOver("C:\\src\\absent", "C:\\dst\\x", nullptr).code(), kErrorFileNotFound);
+  EXPECT_EQ(p.CopyFileOver("C:\\src\\big.bin", "C:\\absent\\x", nullptr).code(),
+            kErrorPathNotFound);
+  EXPECT_EQ(p.CopyFileOver("C:\\src", "C:\\dst\\x", nullptr).code(), kErrorAccessDenied);
+
+  EXPECT_EQ(p.RenameFile("C:\\dst\\big.bin", "C:\\src\\BIG.BIN", false).code(),
+            kErrorAlreadyExists);
+  ASSERT_TRUE(p.RenameFile("C:\\dst\\big.bin", "C:\\src\\BIG.BIN", true).ok());
+  EXPECT_FALSE(fs::exists(t.Host("C:\\dst") + "/big.bin"));
+  EXPECT_TRUE(fs::exists(t.Host("C:\\src") + "/big.bin"));
+  EXPECT_EQ(p.RenameFile("C:\\dst\\absent", "C:\\dst\\x", false).code(), kErrorFileNotFound);
+
+  EXPECT_EQ(p.RemoveFolder("C:\\src").code(), kErrorDirNotEmpty);
+  EXPECT_EQ(p.RemoveFolder("C:\\src\\big.bin").code(), kErrorDirectory);
+  EXPECT_EQ(p.RemoveFile("C:\\src").code(), kErrorAccessDenied);
+  ASSERT_TRUE(p.RemoveFile("C:\\SRC\\BIG.bin").ok());
+  ASSERT_TRUE(p.SetCurrentFolder("C:\\src").ok());
+  EXPECT_EQ(p.RemoveFolder("C:\\src").code(), kErrorSharingViolation);
+  ASSERT_TRUE(p.SetCurrentFolder("C:\\").ok());
+  ASSERT_TRUE(p.RemoveFolder("C:\\SRC").ok());
+  EXPECT_EQ(p.RemoveFile("C:\\src\\big.bin").code(), kErrorPathNotFound);
+}
+
+TEST(Files, MovesAcrossFileSystems) {
+  TempDrives t;
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  std::string shm = (fs::path("/dev/shm") / fs::path(t.root()).filename()).string();
+  fs::create_directories(shm);
+  t.MapDrive('R', shm);
+  t.WriteFile("C:\\a.txt", "moved");
+  Status s = t.platform().RenameFile("C:\\a.txt", "R:\\b.txt", false);
+  EXPECT_TRUE(s.ok()) << s.code();
+  EXPECT_EQ(t.ReadFile("R:\\b.txt"), "moved");
+  EXPECT_FALSE(fs::exists(t.Host("C:\\") + "/a.txt"));
+  fs::remove_all(shm);
+}
+
+TEST(Files, TempFilesReadWriteAndSeek) {
+  TempDrives t;
+  Platform& p = t.platform();
+  EXPECT_EQ(p.TempFolder(), [&] {
+    std::string w;
+    EXPECT_TRUE(p.FromHostPath(t.options().tempFolder, &w).ok());
+    return w + "\\";
+  }());
+  std::string a, b;
+  ASSERT_TRUE(p.MakeTempFile("C:\\", "éxyz", &a).ok());
+  ASSERT_TRUE(p.MakeTempFile("C:\\", "éxyz", &b).ok());
+  EXPECT_NE(a, b);
+  for (const auto& n : {a, b}) {
+    EXPECT_EQ(n.rfind("C:\\éxy", 0), 0u) << n;
+    EXPECT_EQ(n.substr(n.size() - 4), ".tmp");
+    std::string hex = n.substr(std::string("C:\\éxy").size(), n.size() - 4 - 7);
+    EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos) << n;
+    EXPECT_EQ(t.ReadFile(n), "");
+  }
+  EXPECT_EQ(p.MakeTempFile("C:\\absent", "x", &a).code(), kErrorPathNotFound);
+
+  std::unique_ptr<WritableFile> w;
+  ASSERT_TRUE(p.OpenForWrite("C:\\f.bin", &w).ok());
+  ASSERT_TRUE(w->Append("0123456789", 10).ok());
+  ASSERT_TRUE(w->Close().ok());
+  std::unique_ptr<ReadableFile> r;
+  ASSERT_TRUE(p.OpenForRead("c:\\F.BIN", &r).ok());
+  uint64_t size = 0;
+  ASSERT_TRUE(r->Size(&size).ok());
+  EXPECT_EQ(size, 10u);
+  ASSERT_TRUE(r->Seek(7).ok());
+  char buf[8];
+  size_t got = 0;
+  ASSERT_TRUE(r->Read(buf, sizeof buf, &got).ok());
+  EXPECT_EQ(std::string(buf, got), "789");
+  ASSERT_TRUE(r->Read(buf, sizeof buf, &got).ok());
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(p.OpenForRead("C:\\", &r).code(), kErrorAccessDenied);
+  EXPECT_EQ(p.OpenForWrite("C:\\absent\\f", &w).code(), kErrorPathNotFound);
+
+  ASSERT_TRUE(p.SetPermissions("C:\\f.bin", 0751).ok());
+  struct stat st;
+  ASSERT_EQ(stat(t.Host("C:\\f.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0751u);
+  uint64_t t1 = p.TickCount();
+  EXPECT_GE(p.TickCount(), t1);
+}
+
+}  // namespace
+}  // namespace morv
