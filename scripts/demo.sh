@@ -11,14 +11,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target morvantec-installer
 
 demo=$root/build/demo
-rm -rf "$demo"
-mkdir -p "$demo/prefix/dosdevices" "$demo/prefix/drive_c" "$demo/config" "$demo/Desktop"
-cp -r examples/medium "$demo/cdrom"
-scripts/prepare-medium.sh "$demo/cdrom"
-printf 'MORVANTEC' >"$demo/cdrom/.windows-label"
-ln -s ../drive_c "$demo/prefix/dosdevices/c:"
-ln -s "$demo/cdrom" "$demo/prefix/dosdevices/d:"
-printf 'XDG_DESKTOP_DIR="%s"\n' "$demo/Desktop" >"$demo/config/user-dirs.dirs"
+scripts/setup-demo-drives.sh "$demo"
 
 cd "$demo/cdrom"
 export PWD="$demo/cdrom"

@@ -9,14 +9,7 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target morvantec-screenshots
 
 work=$root/build/screenshots
-rm -rf "$work"
-mkdir -p "$work/prefix/dosdevices" "$work/prefix/drive_c" "$work/config" "$work/Desktop" docs
-cp -r examples/medium "$work/cdrom"
-scripts/prepare-medium.sh "$work/cdrom"
-printf 'MORVANTEC' >"$work/cdrom/.windows-label"
-ln -s ../drive_c "$work/prefix/dosdevices/c:"
-ln -s "$work/cdrom" "$work/prefix/dosdevices/d:"
-printf 'XDG_DESKTOP_DIR="%s"\n' "$work/Desktop" >"$work/config/user-dirs.dirs"
+scripts/setup-demo-drives.sh "$work"
 
 cd "$work/cdrom"
 PWD="$work/cdrom" WINEPREFIX="$work/prefix" XDG_CONFIG_HOME="$work/config" \
