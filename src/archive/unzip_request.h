@@ -20,49 +20,49 @@ struct UnzipFileSpec {
 
 // Request handed to XtrDllExec. -1 stands for true in the switches.
 struct UnzipRequest {
-  uintptr_t ownerWindow;      // 0: owner of the library's own windows, 0 when unattended
-  void* caller;               // 4: echoed in every callback
-  int32_t version;            // 8: as GetXtrDllVersion reported it
-  UnzipCallbackFn callback;   // 12
-  int32_t trace;              // 16
-  int32_t reserved20;         // 20
-  const char* password;       // 24: zero-terminated, "" when none
-  int32_t testOnly;           // 28
-  int32_t fixed32;            // 32: 0
-  int32_t fixed36;            // 36: 0
-  int32_t fixed40;            // 40: -1
-  int32_t verbose;            // 44
-  int32_t update;             // 48
-  int32_t freshen;            // 52
-  int32_t dirNames;           // 56: recreate stored folders
-  int32_t overwrite;          // 60: replace existing files
-  int32_t specCount;          // 64: 0 means every entry
-  const char* archive;        // 68: zero-terminated path
-  UnzipFileSpec* specs;       // 72
-  int32_t reserved76;         // 76
-  int32_t outputToMemory;     // 80
-  void* outputAddress;        // 84
-  uint32_t outputSize;        // 88
-  int32_t inputFromMemory;    // 92
-  void* inputAddress;         // 96
-  uint32_t inputSize;         // 100
-  int32_t passwordReqCount;   // 104
-  const char* baseDir;        // 108: null when empty
-  uint8_t zero[32];           // 112
-  int32_t check;              // 144: kUnzipRequestCheck
+  uintptr_t ownerWindow;     // 0: owner of the library's own windows, 0 when unattended
+  void* caller;              // 4: echoed in every callback
+  int32_t version;           // 8: as GetXtrDllVersion reported it
+  UnzipCallbackFn callback;  // 12
+  int32_t trace;             // 16
+  int32_t reserved20;        // 20
+  const char* password;      // 24: zero-terminated, "" when none
+  int32_t testOnly;          // 28
+  int32_t fixed32;           // 32: 0
+  int32_t fixed36;           // 36: 0
+  int32_t fixed40;           // 40: -1
+  int32_t verbose;           // 44
+  int32_t update;            // 48
+  int32_t freshen;           // 52
+  int32_t dirNames;          // 56: recreate stored folders
+  int32_t overwrite;         // 60: replace existing files
+  int32_t specCount;         // 64: 0 means every entry
+  const char* archive;       // 68: zero-terminated path
+  UnzipFileSpec* specs;      // 72
+  int32_t reserved76;        // 76
+  int32_t outputToMemory;    // 80
+  void* outputAddress;       // 84
+  uint32_t outputSize;       // 88
+  int32_t inputFromMemory;   // 92
+  void* inputAddress;        // 96
+  uint32_t inputSize;        // 100
+  int32_t passwordReqCount;  // 104
+  const char* baseDir;       // 108: null when empty
+  uint8_t zero[32];          // 112
+  int32_t check;             // 144: kUnzipRequestCheck
 };
 
 // Record the library passes to the callback; the text field is also the
 // answer area.
 struct UnzipCallbackInfo {
-  uint32_t structSize;     // 0
-  void* caller;            // 4: UnzipRequest::caller
-  uint32_t reserved8;      // 8
-  int32_t isCompressor;    // 12
-  int32_t action;          // 16: UnzipAction
-  int32_t code;            // 20: error code or in/out status
-  intptr_t value;          // 24: size, count, in/out value or address (action 13)
-  char text[512];          // 28: zero-terminated
+  uint32_t structSize;   // 0
+  void* caller;          // 4: UnzipRequest::caller
+  uint32_t reserved8;    // 8
+  int32_t isCompressor;  // 12
+  int32_t action;        // 16: UnzipAction
+  int32_t code;          // 20: error code or in/out status
+  intptr_t value;        // 24: size, count, in/out value or address (action 13)
+  char text[512];        // 28: zero-terminated
 };
 
 typedef int32_t (*XtrDllExecFn)(UnzipRequest* request);

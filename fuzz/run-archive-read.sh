@@ -1,0 +1,18 @@
+#!/bin/sh
+# Rebuilds the archive directory fuzzer and runs a campaign.
+# Usage: fuzz/run-archive-read.sh SECONDS [extra libFuzzer flags]
+set -eu
+seconds=${1:-600}
+shift || true
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${FUZZ_BUILD:-$root/build-fuzz}
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DMORV_FUZZ=ON -DMORV_BUILD_UI=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target archive_read_fuzzer -j 1
+work="$build/corpus/archive_read"
+artifacts="$build/artifacts/archive_read/"
+mkdir -p "$work" "$artifacts"
+# New inputs go to the work corpus; the seeds stay as committed.
+exec nice -n 10 "$build/fuzz/archive_read_fuzzer" -max_total_time="$seconds" \
+  -malloc_limit_mb=256 -rss_limit_mb=1024 -timeout=10 -print_final_stats=1 \
+  -artifact_prefix="$artifacts" "$@" "$work" "$root/fuzz/corpus/archive_read"

@@ -1,0 +1,387 @@
+#include "archive/archive.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "archive/archive_messages.h"
+#include "archive/buffered_reader.h"
+
+namespace morv {
+
+namespace {
+
+constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr uint32_t kSpanMarker = 0x08074b50;
+constexpr size_t kEndSize = 22;
+constexpr size_t kCentralSize = 46;
+constexpr uint64_t kEndSearchSize = 65535 + kEndSize;  // largest comment + record
+constexpr uint64_t kNoValue = ~uint64_t{0};
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Get32(const uint8_t* p) { return Get16(p) | uint32_t{Get16(p + 2)} << 16; }
+
+[[noreturn]] void Fail(int id, bool display = true) { throw EArchive(id, display); }
+
+// "C:" for a drive path, "\\server\share" for a network path.
+std::string DrivePart(const std::string& path) {
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  if (path.rfind("\\\\", 0) == 0) {
+    const size_t server = path.find('\\', 2);
+    if (server == std::string::npos) return path;
+    return path.substr(0, path.find('\\', server + 1));
+  }
+  return "";
+}
+
+// The name of volume number (1-based) of a set whose volumes differ by the
+// three characters in front of the extension ("set001.zip", "set002.zip").
+std::string VolumeFileName(const std::string& name, int number) {
+  const size_t slash = name.find_last_of("\\:");
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot < start) dot = name.size();
+  const size_t from = dot - std::min<size_t>(3, dot - start);
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%03d", number);
+  return name.substr(0, from) + digits + name.substr(dot);
+}
+
+ArchiveEntry DecodeCentralHeader(const uint8_t* h) {
+  ArchiveEntry e;
+  e.CreatorVersion = h[0];
+  e.CreatorHost = h[1];
+  e.NeededVersion = Get16(h + 2);
+  e.GeneralFlags = Get16(h + 4);
+  e.Method = Get16(h + 6);
+  e.ModTimeDate = Get32(h + 8);
+  e.Crc = Get32(h + 12);
+  e.PackedSize = Get32(h + 16);
+  e.UnpackedSize = Get32(h + 20);
+  e.NameLength = Get16(h + 24);
+  e.ExtraLength = Get16(h + 26);
+  e.CommentLength = Get16(h + 28);
+  e.FirstVolume = Get16(h + 30);
+  e.InternalAttributes = Get16(h + 32);
+  e.ExternalAttributes = Get32(h + 34);
+  e.LocalHeaderOffset = Get32(h + 38);
+  return e;
+}
+
+}  // namespace
+
+EArchive::EArchive(int id, bool display)
+    : std::runtime_error(MessageText(id)), id_(id), display_(display) {}
+
+const uint8_t* TArchive::ExtraStore::Add(const uint8_t* data, size_t n) {
+  if (capacity_ - used_ < n + 1) {
+    capacity_ = std::max<size_t>(n + 1, 64 * 1024);
+    blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(capacity_));
+    used_ = 0;
+  }
+  uint8_t* p = blocks_.back().get() + used_;
+  std::memcpy(p, data, n);
+  p[n] = 0;
+  used_ += n + 1;
+  return p;
+}
+
+TArchive::TArchive() = default;
+TArchive::~TArchive() { UnloadUnzipLibrary(); }
+
+int TArchive::EntryCount() const {
+  return zipFileName_.empty() ? 0 : static_cast<int>(entries_.size());
+}
+
+void TArchive::SetZipFileName(const std::string& path) {
+  zipFileName_ = path;
+  try {
+    ReadArchiveDirectory();
+  } catch (...) {
+    // Only an event handler or a missing UI port can get here; the caller
+    // never sees a failure.
+  }
+}
+
+void TArchive::ShowComponentMessage(int n, const std::string& extra) {
+  Report(n, MessageText(n) + extra, true);
+}
+
+void TArchive::Report(int id, const std::string& text, bool display) {
+  lastMessage_ = text;
+  lastErrorCode_ = id;
+  if (display && !Unattended) PlainBox(text);
+  if (OnMessage) OnMessage(*this, 0, text);
+}
+
+void TArchive::StartBusy() {
+  if (busyLevel_ == 0) {
+    savedCursor_ = Ui().GetCursor();
+    Ui().SetCursor(Cursor::HourGlass);
+  }
+  ++busyLevel_;
+}
+
+void TArchive::EndBusy() {
+  if (busyLevel_ > 0 && --busyLevel_ == 0) Ui().SetCursor(savedCursor_);
+}
+
+void TArchive::ReadArchiveDirectory() {
+  entries_.clear();
+  extras_.Clear();
+  skippedFolderEntries_ = 0;
+  leadingDataSize_ = 0;
+  archiveComment_.clear();
+  isMultiVolume_ = false;
+
+  uint32_t attributes = 0;
+  if (!Sys().GetAttributes(zipFileName_, &attributes).ok() || (attributes & kAttrDirectory)) {
+    if (OnDirUpdate) OnDirUpdate(*this);
+    return;
+  }
+
+  struct Failure {
+    int id;
+    std::string text;
+    bool display;
+  };
+  std::optional<Failure> failure;
+  bool busy = false;
+  try {
+    StartBusy();
+    busy = true;
+    ReadCentralDirectory();
+  } catch (const EArchive& e) {
+    failure = Failure{e.id(), e.what(), e.display()};
+  } catch (const std::bad_alloc&) {
+    failure = Failure{10103, MessageText(10103), true};
+  } catch (const std::exception& e) {
+    failure = Failure{10202, MessageText(10202) + e.what(), true};
+  } catch (...) {
+    failure = Failure{10202, MessageText(10202), true};
+  }
+  file_.reset();
+  if (busy) EndBusy();
+  if (failure) {
+    zipFileName_.clear();
+    leadingDataSize_ = 0;
+    Report(failure->id, failure->text, failure->display);
+  }
+  if (OnDirUpdate) OnDirUpdate(*this);
+}
+
+void TArchive::ReadCentralDirectory() {
+  std::string full;
+  if (!Sys().FullPath(zipFileName_, &full).ok()) full = zipFileName_;
+  driveRoot_ = DrivePart(full) + "\\";
+  // The argument (DriveRoot) would show only through a table text with a
+  // placeholder; the table is empty.
+  if (!CheckArchiveDrive()) Fail(11004);
+
+  LocateEndRecord();
+  lastVolumeNumber_ = end_.thisDisk;
+  currentVolume_ = end_.thisDisk;
+  if (lastVolumeNumber_ > 0) isMultiVolume_ = true;
+
+  // Positions come from the end of the file, so an archive with data
+  // prepended is still read when its offsets were not adjusted.
+  int64_t start;
+  int64_t archiveEnd = static_cast<int64_t>(archiveEnd_);
+  if (end_.centralDisk == end_.thisDisk) {
+    start = archiveEnd - end_.centralSize - static_cast<int64_t>(kEndSize) - end_.commentLength;
+  } else {
+    FetchVolume(end_.centralDisk);
+    uint64_t size = 0;
+    file_->Size(&size);
+    archiveEnd = static_cast<int64_t>(size);
+    start = end_.centralOffset;
+  }
+  leadingDataSize_ = archiveEnd == static_cast<int64_t>(kEndSize) ? 0 : archiveEnd;
+  if (start != static_cast<int64_t>(end_.centralOffset)) ShowComponentMessage(10203);
+  if (start < 0 || !file_->Seek(static_cast<uint64_t>(start))) Fail(10201);
+
+  std::string raw;
+  std::vector<uint8_t> extra;
+  for (int sequence = 1; sequence <= end_.totalEntries; ++sequence) {
+    uint8_t h[kCentralSize];
+    while (file_->Read(h, kCentralSize) < kCentralSize) {
+      if (currentVolume_ >= lastVolumeNumber_) Fail(11013);
+      FetchVolume(currentVolume_ + 1);
+    }
+    if (Get32(h) != kCentralSignature) Fail(11015);
+    ArchiveEntry entry = DecodeCentralHeader(h + 4);
+
+    raw.resize(entry.NameLength);
+    if (file_->Read(raw.data(), raw.size()) < raw.size()) Fail(11017);
+    entry.EntryName = ConvertEntryText(raw, entry.CreatorHost, entry.CreatorVersion,
+                                       entry.GeneralFlags, CodePage);
+    std::replace(entry.EntryName.begin(), entry.EntryName.end(), '/', '\\');
+    entry.IsEncrypted = (entry.GeneralFlags & 1) != 0;
+
+    extra.resize(entry.ExtraLength);
+    if (file_->Read(extra.data(), extra.size()) < extra.size()) Fail(10201);
+
+    if (entry.CommentLength > 0) {
+      raw.resize(entry.CommentLength);
+      if (file_->Read(raw.data(), raw.size()) < raw.size()) Fail(11022);
+      entry.EntryComment = ConvertEntryText(raw, entry.CreatorHost, entry.CreatorVersion,
+                                            entry.GeneralFlags, CodePage);
+    }
+
+    const uint32_t localOffset = entry.LocalHeaderOffset;
+    const size_t nameStart = entry.EntryName.find_last_of("\\:");
+    const bool folderOnly =
+        nameStart != std::string::npos && nameStart + 1 == entry.EntryName.size();
+    if (UseDirOnlyEntries || !(folderOnly || entry.EntryName.empty())) {
+      if (!extra.empty()) entry.ExtraBytes = extras_.Add(extra.data(), extra.size());
+      entries_.push_back(std::move(entry));
+      if (OnNewName) OnNewName(*this, sequence, entries_.back());
+    } else {
+      ++skippedFolderEntries_;
+    }
+    if (localOffset < static_cast<uint64_t>(leadingDataSize_)) leadingDataSize_ = localOffset;
+  }
+  leadingDataSize_ += start - static_cast<int64_t>(end_.centralOffset);
+}
+
+void TArchive::LocateEndRecord() {
+  archiveComment_.clear();
+  std::unique_ptr<ReadableFile> opened;
+  if (!Sys().OpenForRead(zipFileName_, &opened).ok()) Fail(11001);
+  file_ = std::make_unique<BufferedReader>(std::move(opened));
+
+  int labelVolume = 0;
+  if (volumeLabel_.rfind("PKBACK# ", 0) == 0) {
+    const std::string digits = volumeLabel_.substr(8, 3);
+    if (!digits.empty() &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      labelVolume = std::stoi(digits);
+  }
+
+  uint8_t head[8];
+  bool firstOfSet = false;
+  if (file_->Read(head, sizeof head) == sizeof head && Get32(head) == kSpanMarker &&
+      Get32(head + 4) == kLocalSignature) {
+    firstOfSet = true;
+    isMultiVolume_ = true;
+  }
+
+  uint64_t size = 0;
+  if (!file_->Size(&size)) size = 0;
+  auto takeRecord = [this](const uint8_t* r) {
+    end_.thisDisk = Get16(r + 4);
+    end_.centralDisk = Get16(r + 6);
+    end_.totalEntries = Get16(r + 10);
+    end_.centralSize = Get32(r + 12);
+    end_.centralOffset = Get32(r + 16);
+    end_.commentLength = Get16(r + 20);
+  };
+
+  // Most archives have no comment: the record ends the file.
+  if (size >= kEndSize && file_->Seek(size - kEndSize)) {
+    archiveEnd_ = size;
+    uint8_t record[kEndSize];
+    if (file_->Read(record, kEndSize) == kEndSize && Get32(record) == kEndSignature) {
+      takeRecord(record);
+      return;
+    }
+  }
+
+  const uint64_t length = std::min(kEndSearchSize, size);
+  if (!file_->Seek(size - length)) Fail(11008);
+  std::vector<uint8_t> tail(length);
+  if (file_->Read(tail.data(), tail.size()) < tail.size()) Fail(11011);
+  for (int64_t p = static_cast<int64_t>(length) - static_cast<int64_t>(kEndSize) - 1; p >= 0; --p) {
+    const uint8_t* r = tail.data() + p;
+    if (r[0] != 'P' || r[1] != 'K' || r[2] != 5 || r[3] != 6) continue;
+    takeRecord(r);
+    const uint64_t base = size - length;
+    archiveEnd_ = base + static_cast<uint64_t>(p) + kEndSize + end_.commentLength;
+    if (archiveEnd_ != size) {
+      // Tools that write to whole blocks pad with zeros; that is not foreign data.
+      bool padding = size % 512 == 0 && size > archiveEnd_ && size - archiveEnd_ < 512;
+      for (uint64_t i = archiveEnd_; padding && i < size; ++i) padding = tail[i - base] == 0;
+      if (!padding) ShowComponentMessage(10204);
+    }
+    if (end_.commentLength > 0) {
+      const size_t present = std::min<size_t>(end_.commentLength, tail.size() - p - kEndSize);
+      const uint8_t* comment = r + kEndSize;
+      archiveComment_.assign(comment, std::find(comment, comment + present, 0));
+    }
+    return;
+  }
+
+  if (!firstOfSet && labelVolume != 0) Fail(11038);
+  if (firstOfSet && labelVolume == 1) Fail(11037);
+  if (firstOfSet) Fail(11045);
+  Fail(11036);
+}
+
+bool TArchive::CheckArchiveDrive() {
+  diskSize_ = diskFree_ = kNoValue;
+  volumeLabel_.clear();
+  for (char& c : driveRoot_)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const bool network = !driveRoot_.empty() && driveRoot_[0] == '\\';
+  if (!network) {
+    if (driveRoot_.empty() || driveRoot_[0] < 'A' || driveRoot_[0] > 'Z') Fail(11003);
+    if (((Sys().LogicalDrives() >> (driveRoot_[0] - 'A')) & 1) == 0) Fail(11004);
+  }
+  VolumeInfo info;
+  if (!Sys().GetVolumeInfo(driveRoot_, &info).ok()) return false;
+  volumeLabel_ = info.label;
+  uint64_t freeBytes = 0, totalBytes = 0;
+  if (Sys().GetDiskSpace(driveRoot_, &freeBytes, &totalBytes).ok()) {
+    diskFree_ = freeBytes;
+    diskSize_ = totalBytes;
+  }
+  return network || diskSize_ != kNoValue;
+}
+
+void TArchive::FetchVolume(int n) {
+  file_.reset();
+  currentVolume_ = n;
+  for (;;) {
+    const DriveType type = Sys().GetDriveType(driveRoot_);
+    const bool fixed = type == DriveType::Fixed || type == DriveType::Remote;
+    if (!fixed) {
+      if (Unattended) Fail(11025);
+      for (;;) {
+        std::string text;
+        BoxIcon icon = BoxIcon::None;
+        if (currentVolume_ < 0) {
+          text = PromptText(11033);
+          icon = BoxIcon::Error;
+        } else {
+          text = FormatMessageText(PromptText(11034), {std::to_string(currentVolume_ + 1),
+                                                       std::to_string(lastVolumeNumber_ + 1)});
+        }
+        text += FormatMessageText(PromptText(11035), {driveRoot_});
+        const int answer =
+            Ui().ShowBox({text, Ui().ApplicationTitle(), icon, BoxButtons::OkCancel});
+        if (answer != kResultOk) Fail(11007, false);
+        if (CheckArchiveDrive()) break;
+      }
+    }
+    std::string volumeName = zipFileName_;
+    if (fixed || type == DriveType::CdRom) {
+      volumeName = VolumeFileName(zipFileName_, n + 1);
+    } else {
+      char label[32];
+      std::snprintf(label, sizeof label, "PKBACK# %03d", n + 1);
+      if (volumeLabel_ != label) continue;
+    }
+    std::unique_ptr<ReadableFile> opened;
+    if (Sys().OpenForRead(volumeName, &opened).ok()) {
+      file_ = std::make_unique<BufferedReader>(std::move(opened));
+      return;
+    }
+    if (fixed) Fail(11001);
+    ShowComponentMessage(11001);
+  }
+}
+
+}  // namespace morv

@@ -1,0 +1,58 @@
+// Reads one entry's data: traditional PKWARE decryption, then stored or
+// deflated data, through fixed buffers whatever the entry's size.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace morv::xtr {
+
+// The traditional PKWARE stream cipher.
+class ZipCrypto {
+ public:
+  explicit ZipCrypto(std::string_view password);
+  void Decrypt(uint8_t* data, size_t n);
+
+ private:
+  void Update(uint8_t plain);
+  uint32_t keys_[3];
+};
+
+// True when password opens the 12-byte encryption header, whose last byte
+// must equal check; on success *crypto is ready for the data after it.
+bool TryPassword(std::string_view password, const uint8_t header[12], uint8_t check,
+                 ZipCrypto* crypto);
+
+class EntryStream {
+ public:
+  enum class Result { Data, End, Truncated, Corrupt };
+
+  // in stands at the entry's data (after any encryption header); packed
+  // bytes of it belong to the entry. crypto may be null.
+  EntryStream(ReadableFile& in, uint64_t packed, bool deflated, const ZipCrypto* crypto);
+  ~EntryStream();
+  EntryStream(const EntryStream&) = delete;
+  EntryStream& operator=(const EntryStream&) = delete;
+
+  // Fills up to capacity bytes of output; Data with *got > 0 until End.
+  Result Read(uint8_t* out, size_t capacity, size_t* got);
+
+ private:
+  bool Refill();
+
+  struct Inflater;
+  ReadableFile& in_;
+  uint64_t left_;
+  bool deflated_;
+  bool done_ = false;
+  std::unique_ptr<ZipCrypto> crypto_;
+  std::unique_ptr<Inflater> inflater_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t start_ = 0, filled_ = 0;
+  bool shortRead_ = false;
+};
+
+}  // namespace morv::xtr

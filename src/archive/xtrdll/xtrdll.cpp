@@ -1,0 +1,502 @@
+#include "archive/xtrdll/xtrdll.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/xtrdll/entry_stream.h"
+#include "archive/xtrdll/name_rules.h"
+#include "archive/xtrdll/zip_index.h"
+#include "platform/platform.h"
+
+namespace morv {
+
+namespace {
+
+using xtr::EntryStream;
+using xtr::ZipCrypto;
+using xtr::ZipEntry;
+using xtr::ZipIndex;
+
+constexpr size_t kOutputBuffer = 256 * 1024;
+constexpr uint64_t kProgressStep = 1 << 20;
+constexpr uint32_t kLocalSignature = 0x04034b50;
+
+// Windows codes for what has no platform counterpart.
+constexpr int32_t kCodeInvalidData = 13;
+constexpr int32_t kCodeCrc = 23;
+constexpr int32_t kCodeInvalidPassword = 86;
+
+// Reported in the skipped-entry callback as kind + 1.
+enum SkipKind : int32_t {
+  kSkipExisting = 0,
+  kSkipNotNewer = 1,
+  kSkipMissing = 2,
+  kSkipPassword = 3,
+  kSkipBadData = 4,
+  kSkipUnsupported = 5,
+  kSkipUnsafePath = 6,
+  kSkipWriteError = 7,
+};
+
+// The directory of the last archive, kept between requests: the installer
+// sends one request per entry.
+struct CachedIndex {
+  bool valid = false;
+  std::string path;
+  uint64_t size = 0;
+  int64_t modified = 0;
+  ZipIndex index;
+};
+
+CachedIndex& Cache() {
+  static CachedIndex cache;
+  return cache;
+}
+
+// DOS stamps are local time.
+int64_t DosTimeToEpoch(uint32_t timeDate) {
+  std::tm tm{};
+  tm.tm_sec = int(timeDate & 0x1f) * 2;
+  tm.tm_min = int(timeDate >> 5) & 0x3f;
+  tm.tm_hour = int(timeDate >> 11) & 0x1f;
+  tm.tm_mday = int(timeDate >> 16) & 0x1f;
+  tm.tm_mon = int((timeDate >> 21) & 0x0f) - 1;
+  tm.tm_year = int((timeDate >> 25) & 0x7f) + 80;
+  tm.tm_isdst = -1;
+  return int64_t(std::mktime(&tm));
+}
+
+// A new file beside the target. Not MakeTempFile: opening the empty file it
+// makes truncates it, and ext4 then flushes it to disk on close, which
+// doubles the cost of many small files.
+Status OpenTemp(const std::string& folder, std::string* name, std::unique_ptr<WritableFile>* file) {
+  static uint32_t next = uint32_t(Sys().TickCount());
+  for (int tries = 0; tries < 100; ++tries) {
+    char unique[16];
+    std::snprintf(unique, sizeof unique, "xtr%X.tmp", ++next & 0xFFFFF);
+    FileInfo info;
+    Status st = Sys().GetFileInfo(folder + unique, &info);
+    if (st.ok()) continue;
+    if (st.code() != kErrorFileNotFound) return st;
+    st = Sys().OpenForWrite(folder + unique, file);
+    if (st.ok()) *name = folder + unique;
+    return st;
+  }
+  return Status::Error(kErrorFileExists);
+}
+
+std::string CodeText(uint32_t code) { return " (erreur " + std::to_string(code) + ")."; }
+
+class ExtractRun {
+ public:
+  explicit ExtractRun(UnzipRequest& request) : r_(request) {}
+  int32_t Execute();
+  int32_t count() const { return count_; }
+  void Message(const std::string& text, int32_t code) { Callback(kActionMessage, code, 0, text); }
+
+ private:
+  void Callback(int32_t action, int32_t code, intptr_t value, std::string_view text,
+                UnzipCallbackInfo* answer = nullptr);
+  void Skip(const ZipEntry& e, SkipKind kind, int32_t code) {
+    Callback(kActionSkipped, code, kind + 1, e.name);
+  }
+  void Refuse(const ZipEntry& e, const std::string& text, SkipKind kind, int32_t code) {
+    Message(text, code);
+    Skip(e, kind, code);
+  }
+  bool OpenArchive();
+  std::vector<uint32_t> Select();
+  bool Extract(const ZipEntry& e);
+  bool Unlock(const ZipEntry& e, const uint8_t header[12], uint8_t check, ZipCrypto* crypto);
+  Status MakeFolders(std::string_view relative);
+
+  UnzipRequest& r_;
+  int32_t count_ = 0;
+  bool stopped_ = false;
+  bool noMorePasswords_ = false;
+  std::string goodPassword_;
+  std::string target_;  // ends with a backslash
+  std::unique_ptr<ReadableFile> archive_;
+  const ZipIndex* index_ = nullptr;
+  std::unique_ptr<uint8_t[]> buffer_;
+};
+
+void ExtractRun::Callback(int32_t action, int32_t code, intptr_t value, std::string_view text,
+                          UnzipCallbackInfo* answer) {
+  UnzipCallbackInfo local;
+  UnzipCallbackInfo& info = answer != nullptr ? *answer : local;
+  std::memset(&info, 0, sizeof info);
+  if (r_.callback == nullptr) return;
+  info.structSize = sizeof info;
+  info.caller = r_.caller;
+  info.action = action;
+  info.code = code;
+  info.value = value;
+  size_t n = std::min(text.size(), sizeof info.text - 1);
+  std::memcpy(info.text, text.data(), n);
+  if (r_.callback(&info) == kCallbackStop) stopped_ = true;
+}
+
+bool ExtractRun::OpenArchive() {
+  // The current folder and the name given fix the full path; FullPath would
+  // cost file-system calls on every request.
+  std::string key = r_.archive;
+  if (key.size() < 2 || key[1] != ':') key = Sys().CurrentFolder() + '|' + key;
+  FileInfo info;
+  Status st = Sys().GetFileInfo(r_.archive, &info);
+  if (st.ok() && (info.attributes & kAttrDirectory)) st = Status::Error(kErrorFileNotFound);
+  if (st.ok()) st = Sys().OpenForRead(r_.archive, &archive_);
+  if (!st.ok()) {
+    Message(std::string("Impossible d'ouvrir l'archive ") + r_.archive + CodeText(st.code()),
+            int32_t(st.code()));
+    return false;
+  }
+  CachedIndex& cache = Cache();
+  if (!cache.valid || cache.path != key || cache.size != info.size ||
+      cache.modified != info.modified) {
+    cache.valid = false;
+    std::string error;
+    if (!cache.index.Load(*archive_, info.size, &error)) {
+      Message(error + " (" + r_.archive + ")", kCodeInvalidData);
+      return false;
+    }
+    cache.valid = true;
+    cache.path = key;
+    cache.size = info.size;
+    cache.modified = info.modified;
+  }
+  index_ = &cache.index;
+  return true;
+}
+
+std::vector<uint32_t> ExtractRun::Select() {
+  const auto& entries = index_->entries();
+  std::vector<uint32_t> picks;
+  bool every = r_.specCount <= 0 || r_.specs == nullptr;
+  std::vector<std::string> patterns, shown;
+  for (int32_t i = 0; !every && i < r_.specCount; ++i) {
+    if (r_.specs[i].spec == nullptr) continue;
+    std::string spec = r_.specs[i].spec;
+    std::replace(spec.begin(), spec.end(), '/', '\\');
+    if (spec == "*.*") {
+      every = true;
+    } else if (xtr::HasWildcard(spec)) {
+      patterns.push_back(Sys().FoldCase(spec));
+      shown.push_back(spec);
+    } else if (const auto* hits = index_->Find(Sys().FoldCase(spec))) {
+      picks.insert(picks.end(), hits->begin(), hits->end());
+    } else {
+      Message("Aucune entrée de l'archive ne correspond à " + spec + ".", kErrorFileNotFound);
+    }
+  }
+  if (every) {
+    picks.resize(entries.size());
+    for (uint32_t i = 0; i < picks.size(); ++i) picks[i] = i;
+    return picks;
+  }
+  if (!patterns.empty()) {
+    std::vector<bool> used(patterns.size());
+    for (uint32_t i = 0; i < entries.size(); ++i)
+      for (size_t p = 0; p < patterns.size(); ++p)
+        if (xtr::MatchesWildcard(patterns[p], entries[i].folded)) {
+          picks.push_back(i);
+          used[p] = true;
+          break;
+        }
+    for (size_t p = 0; p < patterns.size(); ++p)
+      if (!used[p])
+        Message("Aucune entrée de l'archive ne correspond à " + shown[p] + ".", kErrorFileNotFound);
+  }
+  std::sort(picks.begin(), picks.end());
+  picks.erase(std::unique(picks.begin(), picks.end()), picks.end());
+  return picks;
+}
+
+int32_t ExtractRun::Execute() {
+  if (r_.inputFromMemory != 0 || r_.outputToMemory != 0) {
+    Message("L'extraction en mémoire n'est pas prise en charge.", kErrorNotSupported);
+    return 0;
+  }
+  if (r_.archive == nullptr || *r_.archive == 0) {
+    Message("Aucune archive n'est indiquée.", kErrorInvalidParameter);
+    return 0;
+  }
+  if (!OpenArchive()) return 0;
+  if (r_.baseDir != nullptr && *r_.baseDir != 0) {
+    uint32_t attributes = 0;
+    Status st = Sys().FullPath(r_.baseDir, &target_);
+    if (st.ok()) st = Sys().GetAttributes(target_, &attributes);
+    if (st.ok() && !(attributes & kAttrDirectory)) st = Status::Error(kErrorDirectory);
+    if (!st.ok()) {
+      Message(
+          std::string("Dossier de destination introuvable : ") + r_.baseDir + CodeText(st.code()),
+          int32_t(st.code()));
+      return 0;
+    }
+  } else {
+    target_ = Sys().CurrentFolder();
+  }
+  if (target_.empty() || target_.back() != '\\') target_.push_back('\\');
+
+  std::vector<uint32_t> picks = Select();
+  const auto& entries = index_->entries();
+  uint64_t totalSize = 0;
+  for (uint32_t i : picks) totalSize += entries[i].unpackedSize;
+  Callback(kActionTotalFiles, 0, intptr_t(picks.size()), "");
+  if (!stopped_) Callback(kActionTotalSize, 0, intptr_t(totalSize), "");
+  buffer_ = std::make_unique<uint8_t[]>(kOutputBuffer);
+  for (size_t i = 0; i < picks.size() && !stopped_; ++i)
+    if (Extract(entries[picks[i]])) ++count_;
+  if (!stopped_) Callback(kActionEndOfWork, 0, 0, "");
+  return count_;
+}
+
+Status ExtractRun::MakeFolders(std::string_view relative) {
+  uint32_t attributes = 0;
+  std::string path = target_ + std::string(relative);
+  if (Sys().GetAttributes(path, &attributes).ok() && (attributes & kAttrDirectory))
+    return Status::Ok();
+  path = target_;
+  for (size_t start = 0; start < relative.size();) {
+    size_t stop = std::min(relative.find('\\', start), relative.size());
+    path.append(relative.substr(start, stop - start));
+    Status st = Sys().MakeFolder(path);
+    if (!st.ok() && st.code() != kErrorAlreadyExists) return st;
+    path.push_back('\\');
+    start = stop + 1;
+  }
+  return Status::Ok();
+}
+
+bool ExtractRun::Unlock(const ZipEntry& e, const uint8_t header[12], uint8_t check,
+                        ZipCrypto* crypto) {
+  for (std::string_view known :
+       {std::string_view(goodPassword_), std::string_view(r_.password ? r_.password : "")})
+    if (!known.empty() && xtr::TryPassword(known, header, check, crypto)) {
+      goodPassword_ = known;
+      return true;
+    }
+  int asks = std::clamp(r_.passwordReqCount, 0, 15);
+  for (int i = 0; i < asks && !noMorePasswords_; ++i) {
+    UnzipCallbackInfo answer;
+    Callback(kActionPassword, 0, asks - i, e.name, &answer);
+    if (stopped_) return false;
+    if (answer.action == kActionNone) noMorePasswords_ = true;
+    std::string given(answer.text, strnlen(answer.text, sizeof answer.text));
+    if (answer.code != 1 || given.empty()) break;
+    if (xtr::TryPassword(given, header, check, crypto)) {
+      goodPassword_ = given;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ExtractRun::Extract(const ZipEntry& e) {
+  std::string relative;
+  switch (xtr::TargetPath(e.name, r_.dirNames != 0, &relative)) {
+    case xtr::PathVerdict::Refused:
+      Refuse(e, "Entrée refusée, son chemin sort du dossier de destination : " + e.name,
+             kSkipUnsafePath, kErrorBadPathname);
+      return false;
+    case xtr::PathVerdict::Folder:
+      if (r_.dirNames != 0 && r_.testOnly == 0 && !relative.empty()) {
+        Status st = MakeFolders(relative);
+        if (!st.ok())
+          Refuse(e, "Création impossible du dossier " + target_ + relative + CodeText(st.code()),
+                 kSkipWriteError, int32_t(st.code()));
+      }
+      return false;
+    case xtr::PathVerdict::File:
+      break;
+  }
+  Callback(kActionStartFile, 0, intptr_t(e.unpackedSize), e.name);
+  if (stopped_) return false;
+  if ((e.method != 0 && e.method != 8) || (e.flags & 0x40)) {
+    Refuse(
+        e,
+        "Méthode de compression non prise en charge (" + std::to_string(e.method) + ") : " + e.name,
+        kSkipUnsupported, kErrorNotSupported);
+    return false;
+  }
+
+  const bool test = r_.testOnly != 0;
+  const std::string dest = target_ + relative;
+  const int64_t stamp = DosTimeToEpoch(e.dosTimeDate);
+  // A plain overwrite needs nothing from the file in place: one call less
+  // per entry.
+  if (!test && (r_.overwrite == 0 || r_.freshen != 0 || r_.update != 0)) {
+    FileInfo existing;
+    bool exists = Sys().GetFileInfo(dest, &existing).ok();
+    if (exists && (existing.attributes & kAttrDirectory)) {
+      Refuse(e, "Un dossier porte déjà le nom " + dest + ".", kSkipWriteError, kErrorAlreadyExists);
+      return false;
+    }
+    // DOS stamps count in two-second steps.
+    bool older = exists && existing.modified + (existing.modified & 1) < stamp;
+    if (r_.freshen != 0 || r_.update != 0) {
+      if (exists ? !older : r_.update == 0) {
+        Skip(e, exists ? kSkipNotNewer : kSkipMissing, 0);
+        return false;
+      }
+    } else if (exists && r_.overwrite == 0) {
+      UnzipCallbackInfo answer;
+      Callback(kActionOverwrite, older ? 1 : 0, 0, dest, &answer);
+      if (stopped_) return false;
+      if ((answer.value & 0xff) == 0) {
+        Skip(e, kSkipExisting, 0);
+        return false;
+      }
+    }
+  }
+
+  uint8_t local[30];
+  if (!archive_->Seek(e.localOffset).ok() || !xtr::ReadFully(*archive_, local, sizeof local) ||
+      xtr::Get32(local) != kLocalSignature ||
+      !archive_
+           ->Seek(e.localOffset + sizeof local + xtr::Get16(local + 26) + xtr::Get16(local + 28))
+           .ok()) {
+    Refuse(e, "En-tête de l'entrée illisible : " + e.name, kSkipBadData, kCodeInvalidData);
+    return false;
+  }
+  uint64_t packed = e.packedSize;
+  std::unique_ptr<ZipCrypto> crypto;
+  if (e.flags & 1) {
+    uint8_t header[12];
+    if (packed < sizeof header || !xtr::ReadFully(*archive_, header, sizeof header)) {
+      Refuse(e, "Données tronquées : " + e.name, kSkipBadData, kCodeInvalidData);
+      return false;
+    }
+    // With a data descriptor the check byte comes from the stamp in the local header.
+    uint8_t check = (e.flags & 8) ? uint8_t(xtr::Get16(local + 10) >> 8) : uint8_t(e.crc >> 24);
+    crypto = std::make_unique<ZipCrypto>("");
+    if (!Unlock(e, header, check, crypto.get())) {
+      if (!stopped_)
+        Refuse(e, "Mot de passe absent ou incorrect : " + e.name, kSkipPassword,
+               kCodeInvalidPassword);
+      return false;
+    }
+    packed -= sizeof header;
+  }
+
+  // Written beside the target and renamed into place only once complete and
+  // checked, so a failure never leaves a file that looks good.
+  std::string temp;
+  std::unique_ptr<WritableFile> out;
+  if (!test) {
+    const std::string folder = dest.substr(0, dest.rfind('\\') + 1);
+    Status st = OpenTemp(folder, &temp, &out);
+    size_t slash = relative.rfind('\\');
+    if (st.code() == kErrorPathNotFound && slash != std::string::npos) {
+      st = MakeFolders(relative.substr(0, slash));
+      if (st.ok()) st = OpenTemp(folder, &temp, &out);
+    }
+    if (!st.ok()) {
+      Refuse(e, "Écriture impossible de " + dest + CodeText(st.code()), kSkipWriteError,
+             int32_t(st.code()));
+      return false;
+    }
+  }
+
+  EntryStream stream(*archive_, packed, e.method == 8, crypto.get());
+  std::string problem;
+  int32_t problemCode = kCodeInvalidData;
+  Status written;
+  uint32_t crc = 0;
+  uint64_t total = 0, sinceProgress = 0;
+  for (;;) {
+    size_t got = 0;
+    EntryStream::Result result = stream.Read(buffer_.get(), kOutputBuffer, &got);
+    if (result == EntryStream::Result::End) break;
+    if (result == EntryStream::Result::Truncated) {
+      problem = "Données tronquées : ";
+      break;
+    }
+    total += got;
+    if (result == EntryStream::Result::Corrupt || total > e.unpackedSize) {
+      problem = "Données endommagées : ";
+      break;
+    }
+    crc = uint32_t(crc32(crc, buffer_.get(), uInt(got)));
+    if (out) {
+      written = out->Append(buffer_.get(), got);
+      if (!written.ok()) break;
+    }
+    sinceProgress += got;
+    if (sinceProgress >= kProgressStep) {
+      Callback(kActionProgress, 0, intptr_t(sinceProgress), "");
+      sinceProgress = 0;
+      if (stopped_) break;
+    }
+  }
+  if (problem.empty() && written.ok() && !stopped_) {
+    if (total != e.unpackedSize) {
+      problem = "Données tronquées : ";
+    } else if (crc != e.crc) {
+      Callback(kActionCrcError, int32_t(crc), intptr_t(e.crc), e.name);
+      problem = "Erreur de CRC : ";
+      problemCode = kCodeCrc;
+    }
+  }
+  if (sinceProgress > 0 && !stopped_) Callback(kActionProgress, 0, intptr_t(sinceProgress), "");
+  if (out) {
+    Status closed = out->Close();
+    if (written.ok()) written = closed;
+    out.reset();
+  }
+  if (problem.empty() && written.ok() && !stopped_ && !test) {
+    (void)Sys().SetModifiedTime(temp, stamp);
+    uint32_t mode = e.externalAttributes >> 16;
+    // Unix permissions of a plain file only, never special bits; the usual
+    // 0644 is what a new file gets anyway.
+    if (e.creatorHost == 3 && (mode & 0777) != 0 && (mode & 0777) != 0644 &&
+        ((mode & 0170000) == 0100000 || (mode & 0170000) == 0))
+      (void)Sys().SetPermissions(temp, mode & 0777);
+    written = Sys().RenameFile(temp, dest, true);
+  }
+  if (problem.empty() && written.ok() && !stopped_) return true;
+  if (!temp.empty()) (void)Sys().RemoveFile(temp);
+  if (!problem.empty()) {
+    Refuse(e, problem + e.name, kSkipBadData, problemCode);
+  } else if (!written.ok()) {
+    Refuse(e, "Écriture impossible de " + dest + CodeText(written.code()), kSkipWriteError,
+           int32_t(written.code()));
+  }
+  return false;
+}
+
+}  // namespace
+
+void RegisterXtrDll() {
+  RegisterBuiltinModule({"XTRDLL.DLL",
+                         {{"XtrDllExec", reinterpret_cast<EntryPoint>(&XtrDllExec)},
+                          {"GetXtrDllVersion", reinterpret_cast<EntryPoint>(&GetXtrDllVersion)}}});
+}
+
+}  // namespace morv
+
+extern "C" int32_t GetXtrDllVersion() { return morv::kXtrDllVersion; }
+
+extern "C" int32_t XtrDllExec(UnzipRequest* request) {
+  if (request == nullptr || request->check != morv::kUnzipRequestCheck) return 0;
+  morv::ExtractRun run(*request);
+  // Nothing may escape through the C boundary.
+  try {
+    return run.Execute();
+  } catch (const std::exception& e) {
+    try {
+      run.Message(std::string("Erreur interne : ") + e.what(), morv::kErrorGenFailure);
+    } catch (...) {
+    }
+  } catch (...) {
+  }
+  return run.count();
+}

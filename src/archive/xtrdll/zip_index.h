@@ -1,0 +1,57 @@
+// The central directory of one archive, as the extraction library needs it:
+// converted names, a hash of folded names for plain lookups, and what it
+// takes to find and check each entry's data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace morv::xtr {
+
+struct ZipEntry {
+  std::string name;    // converted like TArchive's EntryName, "\" separators
+  std::string folded;  // name under Sys().FoldCase
+  uint8_t creatorVersion = 0;
+  uint8_t creatorHost = 0;
+  uint16_t flags = 0;
+  uint16_t method = 0;
+  uint32_t dosTimeDate = 0;  // time in the low word, date in the high word
+  uint32_t crc = 0;
+  uint64_t packedSize = 0;
+  uint64_t unpackedSize = 0;
+  uint64_t localOffset = 0;  // corrected for data in front of the archive
+  uint32_t externalAttributes = 0;
+};
+
+class ZipIndex {
+ public:
+  // Reads the directory of file (size bytes). On failure returns false with
+  // a French message in *error.
+  bool Load(ReadableFile& file, uint64_t size, std::string* error);
+
+  const std::vector<ZipEntry>& entries() const { return entries_; }
+  // Indexes of the entries whose folded name is exactly folded, in directory order.
+  const std::vector<uint32_t>* Find(const std::string& folded) const;
+
+ private:
+  std::vector<ZipEntry> entries_;
+  std::unordered_map<std::string, std::vector<uint32_t>> byName_;
+};
+
+// Reads exactly n bytes at the current position; false on a short read.
+bool ReadFully(ReadableFile& file, void* buffer, size_t n);
+
+inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t Get32(const uint8_t* p) {
+  return uint32_t(Get16(p)) | uint32_t(Get16(p + 2)) << 16;
+}
+inline uint64_t Get64(const uint8_t* p) {
+  return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32;
+}
+
+}  // namespace morv::xtr

@@ -1,0 +1,702 @@
+// The extraction library against Info-ZIP unzip on archives made by real
+// tools, plus hand-broken archives, through the POSIX platform on a
+// temporary drive.
+#include "archive/xtrdll/xtrdll.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/fault_platform.h"
+#include "platform/testing/temp_drives.h"
+
+namespace morv {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Call {
+  int32_t action;
+  int32_t code;
+  intptr_t value;
+  std::string text;
+};
+
+// Records every callback and answers as told.
+struct Recorder {
+  std::vector<Call> calls;
+  std::vector<std::string> passwords;  // answers to action 8, in turn
+  intptr_t overwriteAnswer = 0;
+  int32_t stopAt = -1;
+
+  int Count(int32_t action) const {
+    int n = 0;
+    for (const auto& c : calls) n += c.action == action;
+    return n;
+  }
+  std::vector<Call> Of(int32_t action) const {
+    std::vector<Call> out;
+    for (const auto& c : calls)
+      if (c.action == action) out.push_back(c);
+    return out;
+  }
+};
+
+int32_t RecordCall(UnzipCallbackInfo* info) {
+  auto* r = static_cast<Recorder*>(info->caller);
+  r->calls.push_back({info->action, info->code, info->value, info->text});
+  if (info->action == kActionPassword) {
+    if (r->passwords.empty()) {
+      info->code = 0;
+      info->text[0] = 0;
+    } else {
+      std::strcpy(info->text, r->passwords.front().c_str());
+      r->passwords.erase(r->passwords.begin());
+      info->code = 1;
+    }
+  }
+  if (info->action == kActionOverwrite) info->value = r->overwriteAnswer;
+  return info->action == r->stopAt ? kCallbackStop : kCallbackContinue;
+}
+
+// One request, filled as TArchive fills it.
+struct Job {
+  std::string archive;
+  std::vector<std::string> specs;
+  std::string password;
+  std::string baseDir;
+  bool dirNames = true, overwrite = true, freshen = false, update = false, test = false;
+  int32_t passwordReqCount = 1;
+  Recorder rec;
+
+  int32_t Run() {
+    std::vector<UnzipFileSpec> list(specs.size() + 1);
+    for (size_t i = 0; i < specs.size(); ++i) list[i].spec = specs[i].c_str();
+    UnzipRequest r{};
+    r.caller = &rec;
+    r.version = GetXtrDllVersion();
+    r.callback = &RecordCall;
+    r.password = password.c_str();
+    r.testOnly = test ? -1 : 0;
+    r.fixed40 = -1;
+    r.update = update ? -1 : 0;
+    r.freshen = freshen ? -1 : 0;
+    r.dirNames = dirNames ? -1 : 0;
+    r.overwrite = overwrite ? -1 : 0;
+    r.specCount = int32_t(specs.size());
+    r.archive = archive.c_str();
+    r.specs = list.data();
+    r.passwordReqCount = passwordReqCount;
+    r.baseDir = baseDir.empty() ? nullptr : baseDir.c_str();
+    r.check = kUnzipRequestCheck;
+    return XtrDllExec(&r);
+  }
+};
+
+void Sh(const std::string& command) {
+  ASSERT_EQ(std::system(("{ set -e; " + command + "; } >/dev/null 2>&1").c_str()), 0) << command;
+}
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+void Put(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string Get(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Relative path -> content ("/" for a folder) of a whole tree.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = fs::relative(e.path(), root).string();
+    out[rel] = e.is_directory() ? "/" : Get(e.path());
+  }
+  return out;
+}
+
+// Words in random order: compresses, but not to nothing.
+std::string Text(size_t size, unsigned seed) {
+  static const char* words[] = {"morvan",  "logiciel", "édition",      "archive", "données",
+                                "fichier", "dossier",  "installation", "\n",      "1789"};
+  std::mt19937 rng(seed);
+  std::string s;
+  while (s.size() < size) s.append(words[rng() % 10]).push_back(' ');
+  s.resize(size);
+  return s;
+}
+
+std::string Noise(size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(size, 0);
+  for (auto& c : s) c = char(rng());
+  return s;
+}
+
+class XtrDllTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Stamps are local time: off UTC, a wrong conversion shows.
+    setenv("TZ", "Europe/Paris", 1);
+    tzset();
+    RegisterXtrDll();
+    host_ = fs::path(drives_.MapDrive('D'));
+    fs::create_directories(host_ / "out");
+    fs::create_directories(host_ / "zips");
+    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\out").ok());
+  }
+
+  // A source tree with nested folders, empty, binary and multi-megabyte files.
+  fs::path MakeSource() {
+    fs::path src = host_ / "src";
+    Put(src / "lisezmoi.txt", Text(5000, 1));
+    Put(src / "vide.txt", "");
+    Put(src / "doc" / "guide.txt", Text(70000, 2));
+    Put(src / "doc" / "images" / "logo.bin", Noise(40000, 3));
+    Put(src / "doc" / "images" / "grand.dat", Text(3 << 20, 4));
+    Put(src / "prog" / "a" / "b" / "c" / "profond.ini", "[x]\r\ny=1\r\n");
+    return src;
+  }
+
+  fs::path Zip(const std::string& name) { return host_ / "zips" / name; }
+
+  // Extracts with Info-ZIP unzip into a fresh folder and returns its tree.
+  std::map<std::string, std::string> Unzip(const fs::path& zip) {
+    fs::path dir = host_ / "unzip";
+    fs::remove_all(dir);
+    Sh("unzip -o -q " + Quote(zip) + " -d " + Quote(dir));
+    return Tree(dir);
+  }
+
+  // Empties the current folder without removing it.
+  void ClearOut() {
+    for (const auto& e : fs::directory_iterator(host_ / "out")) fs::remove_all(e.path());
+  }
+
+  TempDrives drives_;
+  fs::path host_;
+};
+
+TEST_F(XtrDllTest, ReachedThroughTheModuleService) {
+  ModuleHandle module = nullptr;
+  ASSERT_TRUE(Sys().LoadModule("xtrdll.dll", &module).ok());
+  auto version =
+      reinterpret_cast<GetXtrDllVersionFn>(Sys().FindEntryPoint(module, "GetXtrDllVersion"));
+  auto exec = reinterpret_cast<XtrDllExecFn>(Sys().FindEntryPoint(module, "XtrDllExec"));
+  ASSERT_NE(version, nullptr);
+  ASSERT_NE(exec, nullptr);
+  EXPECT_GE(version(), 170);
+  Put(host_ / "src" / "a.txt", "alpha");
+  Sh("cd " + Quote(host_ / "src") + " && zip -q " + Quote(Zip("m.zip")) + " a.txt");
+  const std::string archive = "D:\\zips\\m.zip";
+  UnzipRequest r{};
+  UnzipFileSpec spec{};
+  spec.spec = "a.txt";
+  r.password = "";
+  r.dirNames = r.overwrite = -1;
+  r.specCount = 1;
+  r.specs = &spec;
+  r.archive = archive.c_str();
+  r.check = kUnzipRequestCheck;
+  EXPECT_EQ(exec(&r), 1);
+  Sys().UnloadModule(module);
+  EXPECT_EQ(Get(host_ / "out" / "a.txt"), "alpha");
+  // A request without the check value is not a request.
+  r.check = 0;
+  EXPECT_EQ(exec(&r), 0);
+}
+
+// Every tool's archives extract to exactly what unzip gives, whole or one
+// request per entry, and the current folder stays where it was.
+TEST_F(XtrDllTest, TreesMatchUnzipForEveryTool) {
+  fs::path src = MakeSource();
+  std::string in = "cd " + Quote(src) + " && ";
+  Sh(in + "zip -q -r " + Quote(Zip("deflated.zip")) + " .");
+  Sh(in + "zip -q -r -0 " + Quote(Zip("stored.zip")) + " .");
+  Sh(in + "zip -q -r - . | cat > " + Quote(Zip("streamed.zip")));  // data descriptors
+  Sh(in + "7z a -tzip -bd " + Quote(Zip("seven.zip")) + " .");
+  // Python: a stored/deflated mix, written to a pipe (data descriptors).
+  Sh(in +
+     "python3 -c \"import zipfile,os,sys\n"
+     "z=zipfile.ZipFile(sys.stdout.buffer,'w')\n"
+     "for d,_,fs in sorted(os.walk('.')):\n"
+     " for i,f in enumerate(sorted(fs)):\n"
+     "  p=os.path.join(d,f)[2:]\n"
+     "  z.write(p,p,zipfile.ZIP_STORED if i%2 else zipfile.ZIP_DEFLATED)\n"
+     "z.close()\" | cat > " +
+     Quote(Zip("python.zip")));
+
+  for (std::string name :
+       {"deflated.zip", "stored.zip", "streamed.zip", "seven.zip", "python.zip"}) {
+    SCOPED_TRACE(name);
+    auto expected = Unzip(Zip(name));
+    ASSERT_GE(expected.size(), 9u);
+    size_t files = 0;
+    for (const auto& [rel, content] : expected) files += content != "/";
+
+    ClearOut();
+    Job all;
+    all.archive = "..\\zips\\" + name;  // relative to the current folder
+    EXPECT_EQ(all.Run(), int32_t(files));
+    EXPECT_EQ(Tree(host_ / "out"), expected);
+    EXPECT_EQ(all.rec.Count(kActionSkipped), 0);
+    EXPECT_EQ(all.rec.Count(kActionTotalFiles), 1);
+    EXPECT_EQ(all.rec.Count(kActionEndOfWork), 1);
+    // Progress pieces add up to the announced total.
+    intptr_t pieces = 0;
+    for (const auto& c : all.rec.Of(kActionProgress)) pieces += c.value;
+    ASSERT_EQ(all.rec.Count(kActionTotalSize), 1);
+    EXPECT_EQ(pieces, all.rec.Of(kActionTotalSize)[0].value);
+    EXPECT_GT(pieces, 3 << 20);
+    // unzip and this library read the same stamps.
+    auto unzipped = fs::last_write_time(host_ / "unzip" / "doc" / "guide.txt");
+    auto ours = fs::last_write_time(host_ / "out" / "doc" / "guide.txt");
+    EXPECT_LE(std::chrono::abs(unzipped - ours), std::chrono::seconds(2));
+
+    ClearOut();
+    for (const auto& [rel, content] : expected) {
+      if (content == "/") continue;
+      Job one;
+      one.archive = "D:\\zips\\" + name;
+      std::string spec = rel;
+      std::replace(spec.begin(), spec.end(), '/', '\\');
+      one.specs = {spec};
+      EXPECT_EQ(one.Run(), 1) << rel;
+    }
+    auto got = Tree(host_ / "out");
+    for (const auto& [rel, content] : expected)
+      if (content != "/") {
+        EXPECT_EQ(got[rel], content) << rel;
+      }
+    EXPECT_EQ(Sys().CurrentFolder(), "D:\\out");
+  }
+
+  // zip streams standard input as ZIP64: its end records and extra fields.
+  Sh("cat " + Quote(src / "doc" / "guide.txt") + " | zip -q " + Quote(Zip("z64.zip")) + " -");
+  ASSERT_NE(Get(Zip("z64.zip")).find(std::string("PK\x06\x06", 4)), std::string::npos);
+  ClearOut();
+  Job z64;
+  z64.archive = "D:\\zips\\z64.zip";
+  z64.specs = {"-"};
+  EXPECT_EQ(z64.Run(), 1);
+  EXPECT_EQ(Tree(host_ / "out"), Unzip(Zip("z64.zip")));
+  EXPECT_EQ(Get(host_ / "out" / "-"), Get(src / "doc" / "guide.txt"));
+}
+
+TEST_F(XtrDllTest, SwitchesAndBaseFolder) {
+  Put(host_ / "src" / "doc" / "a.txt", "nouveau a");
+  Put(host_ / "src" / "doc" / "b.txt", "nouveau b");
+  Put(host_ / "src" / "c.txt", "nouveau c");
+  Sh("cd " + Quote(host_ / "src") + " && touch -d '2020-06-01 12:00:00' doc/a.txt doc/b.txt c.txt" +
+     " && zip -q -r " + Quote(Zip("s.zip")) + " .");
+  auto job = [&](auto tweak) {
+    Job j;
+    j.archive = "D:\\zips\\s.zip";
+    tweak(j);
+    return j;
+  };
+  auto older = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20);
+  auto newer = fs::file_time_type::clock::now();
+
+  // Without folder names, entries land flat.
+  Job flat = job([](Job& j) { j.dirNames = false; });
+  EXPECT_EQ(flat.Run(), 3);
+  EXPECT_EQ(Get(host_ / "out" / "a.txt"), "nouveau a");
+  EXPECT_FALSE(fs::exists(host_ / "out" / "doc"));
+
+  // Without overwrite: asked first (answer no: skipped), then answer yes.
+  Put(host_ / "out" / "c.txt", "ancien c");
+  Job keep = job([](Job& j) {
+    j.overwrite = false;
+    j.specs = {"c.txt"};
+  });
+  EXPECT_EQ(keep.Run(), 0);
+  EXPECT_EQ(Get(host_ / "out" / "c.txt"), "ancien c");
+  ASSERT_EQ(keep.rec.Count(kActionOverwrite), 1);
+  ASSERT_EQ(keep.rec.Count(kActionSkipped), 1);
+  EXPECT_EQ(keep.rec.Of(kActionSkipped)[0].text, "c.txt");
+  Job replace = job([](Job& j) {
+    j.overwrite = false;
+    j.specs = {"c.txt"};
+    j.rec.overwriteAnswer = 1;
+  });
+  EXPECT_EQ(replace.Run(), 1);
+  EXPECT_EQ(Get(host_ / "out" / "c.txt"), "nouveau c");
+
+  // Freshen: only older existing files are replaced; nothing is created.
+  ClearOut();
+  Put(host_ / "out" / "doc" / "a.txt", "vieux a");
+  fs::last_write_time(host_ / "out" / "doc" / "a.txt", older);
+  Put(host_ / "out" / "doc" / "b.txt", "récent b");
+  fs::last_write_time(host_ / "out" / "doc" / "b.txt", newer);
+  Job fresh = job([](Job& j) { j.freshen = true; });
+  EXPECT_EQ(fresh.Run(), 1);
+  EXPECT_EQ(Get(host_ / "out" / "doc" / "a.txt"), "nouveau a");
+  EXPECT_EQ(Get(host_ / "out" / "doc" / "b.txt"), "récent b");
+  EXPECT_FALSE(fs::exists(host_ / "out" / "c.txt"));
+
+  // Update: older replaced, missing created, newer kept.
+  fs::last_write_time(host_ / "out" / "doc" / "a.txt", older);
+  Job upd = job([](Job& j) { j.update = true; });
+  EXPECT_EQ(upd.Run(), 2);
+  EXPECT_EQ(Get(host_ / "out" / "c.txt"), "nouveau c");
+  EXPECT_EQ(Get(host_ / "out" / "doc" / "b.txt"), "récent b");
+
+  // Test only: counts the sound entries, writes nothing.
+  ClearOut();
+  Job test = job([](Job& j) { j.test = true; });
+  EXPECT_EQ(test.Run(), 3);
+  EXPECT_TRUE(fs::is_empty(host_ / "out"));
+
+  // A base folder instead of the current one; the current folder stays.
+  fs::create_directories(host_ / "ailleurs");
+  Job based = job([](Job& j) { j.baseDir = "D:\\ailleurs\\"; });
+  EXPECT_EQ(based.Run(), 3);
+  EXPECT_EQ(Get(host_ / "ailleurs" / "doc" / "b.txt"), "nouveau b");
+  EXPECT_TRUE(fs::is_empty(host_ / "out"));
+  EXPECT_EQ(Sys().CurrentFolder(), "D:\\out");
+  Job missing = job([](Job& j) { j.baseDir = "D:\\absent"; });
+  EXPECT_EQ(missing.Run(), 0);
+  EXPECT_EQ(missing.rec.Count(kActionMessage), 1);
+
+  // The extracted file carries the entry's stamp.
+  auto stamp = fs::last_write_time(host_ / "ailleurs" / "c.txt");
+  auto source = fs::last_write_time(host_ / "src" / "c.txt");
+  EXPECT_LE(std::chrono::abs(stamp - source), std::chrono::seconds(2));
+
+  // Stopped from the callback: nothing written, no temporary file left.
+  ClearOut();
+  Job stop = job([](Job& j) { j.rec.stopAt = kActionProgress; });
+  EXPECT_EQ(stop.Run(), 0);
+  for (const auto& [rel, content] : Tree(host_ / "out")) EXPECT_EQ(content, "/") << rel;
+  EXPECT_EQ(stop.rec.Count(kActionStartFile), 1);
+  EXPECT_EQ(stop.rec.Count(kActionEndOfWork), 0);
+}
+
+TEST_F(XtrDllTest, SpecsMatchAsWindowsDoes) {
+  fs::path src = host_ / "src";
+  for (const char* f : {"doc/a.txt", "doc/b.txt", "doc/ab.txt", "doc/notes.md", "[x].txt", "x.txt",
+                        "Lisez-Moi.TXT"})
+    Put(src / f, f);
+  Sh("cd " + Quote(src) + " && zip -q -r " + Quote(Zip("m.zip")) + " .");
+  auto run = [&](std::vector<std::string> specs) {
+    ClearOut();
+    Job j;
+    j.archive = "D:\\zips\\m.zip";
+    j.specs = std::move(specs);
+    int32_t n = j.Run();
+    std::vector<std::string> names;
+    for (const auto& [rel, content] : Tree(host_ / "out"))
+      if (content != "/") names.push_back(rel);
+    return std::make_pair(n, names);
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(run({"doc\\a.txt"}).second, V{"doc/a.txt"});
+  EXPECT_EQ(run({"DOC/A.TXT"}).second, V{"doc/a.txt"});
+  EXPECT_EQ(run({"lisez-moi.txt"}).second, V{"Lisez-Moi.TXT"});
+  EXPECT_EQ(run({"*.*"}).first, 7);
+  EXPECT_EQ(run({"doc\\?.txt"}).second, (V{"doc/a.txt", "doc/b.txt"}));
+  EXPECT_EQ(run({"*.md", "x.txt"}).second, (V{"doc/notes.md", "x.txt"}));
+  EXPECT_EQ(run({"[x].txt"}).second, V{"[x].txt"});
+  EXPECT_EQ(run({"doc\\a.txt", "DOC\\A.TXT", "doc\\*"}).first, 4);  // each entry once
+
+  Job none;
+  none.archive = "D:\\zips\\m.zip";
+  none.specs = {"absent.txt"};
+  EXPECT_EQ(none.Run(), 0);
+  ASSERT_EQ(none.rec.Count(kActionMessage), 1);
+  EXPECT_NE(none.rec.Of(kActionMessage)[0].text.find("absent.txt"), std::string::npos);
+}
+
+// A name from a DOS-made archive is stored in code page 850; the spec comes
+// converted the way TArchive converts it.
+TEST_F(XtrDllTest, DosNamesAreFoundConverted) {
+  Sh("cd " + Quote(host_ / "zips") +
+     " && python3 -c \"import zipfile\n"
+     "z=zipfile.ZipFile('dos.zip','w')\n"
+     "i=zipfile.ZipInfo('DOC/R_SUM_.TXT',(2021,3,4,5,6,8))\n"
+     "i.create_system=0\n"
+     "z.writestr(i,'contenu')\n"
+     "z.close()\n"
+     "d=open('dos.zip','rb').read().replace(b'R_SUM_',b'R\\x90SUM\\x90')\n"
+     "open('dos.zip','wb').write(d)\"");
+  Job j;
+  j.archive = "D:\\zips\\dos.zip";
+  j.specs = {"doc\\résumé.txt"};
+  EXPECT_EQ(j.Run(), 1);
+  EXPECT_EQ(Get(host_ / "out" / "DOC" / "RÉSUMÉ.TXT"), "contenu");
+  EXPECT_EQ(j.rec.Of(kActionStartFile).at(0).text, "DOC\\RÉSUMÉ.TXT");
+}
+
+TEST_F(XtrDllTest, PasswordsFromRequestOrCallback) {
+  Put(host_ / "src" / "secret.txt", Text(20000, 9));
+  Put(host_ / "src" / "petit.txt", "chut");
+  std::string in = "cd " + Quote(host_ / "src") + " && ";
+  Sh(in + "zip -q -P sesame " + Quote(Zip("p.zip")) + " secret.txt petit.txt");
+  Sh(in + "zip -q -P sesame - secret.txt petit.txt | cat > " + Quote(Zip("pd.zip")));
+  for (std::string name : {"p.zip", "pd.zip"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(host_ / "unzip");
+    Sh("unzip -q -P sesame " + Quote(Zip(name)) + " -d " + Quote(host_ / "unzip"));
+    ClearOut();
+    Job given;
+    given.archive = "D:\\zips\\" + name;
+    given.password = "sesame";
+    EXPECT_EQ(given.Run(), 2);
+    EXPECT_EQ(given.rec.Count(kActionPassword), 0);
+    EXPECT_EQ(Tree(host_ / "out"), Tree(host_ / "unzip"));
+
+    // Asked through the callback: one wrong answer, then the right one,
+    // which then serves the next entry too.
+    ClearOut();
+    Job asked;
+    asked.archive = "D:\\zips\\" + name;
+    asked.passwordReqCount = 3;
+    asked.rec.passwords = {"faux", "sesame"};
+    EXPECT_EQ(asked.Run(), 2);
+    EXPECT_EQ(asked.rec.Count(kActionPassword), 2);
+    EXPECT_EQ(Get(host_ / "out" / "petit.txt"), "chut");
+
+    // Never the right one: asked passwordReqCount times per entry, skipped.
+    ClearOut();
+    Job wrong;
+    wrong.archive = "D:\\zips\\" + name;
+    wrong.specs = {"secret.txt"};
+    wrong.passwordReqCount = 2;
+    wrong.rec.passwords = {"un", "deux", "trois"};
+    EXPECT_EQ(wrong.Run(), 0);
+    EXPECT_EQ(wrong.rec.Count(kActionPassword), 2);
+    ASSERT_EQ(wrong.rec.Count(kActionSkipped), 1);
+    EXPECT_NE(wrong.rec.Of(kActionSkipped)[0].code, 0);
+    EXPECT_TRUE(fs::is_empty(host_ / "out"));
+  }
+}
+
+TEST_F(XtrDllTest, UnsafeNamesNeverLeaveTheTarget) {
+  Sh("cd " + Quote(host_ / "zips") +
+     " && python3 -c \"import zipfile\n"
+     "z=zipfile.ZipFile('t.zip','w')\n"
+     "for n in ['../evil.txt','a/../../evil2.txt','/abs/root.txt','C:/drive.txt','ok/bon.txt']:\n"
+     " z.writestr(n,n)\n"
+     "z.close()\"");
+  // python keeps the names as given; check it did.
+  ASSERT_NE(Get(Zip("t.zip")).find("../evil.txt"), std::string::npos);
+  fs::create_directories(host_ / "out" / "deep");
+  ASSERT_TRUE(Sys().SetCurrentFolder("D:\\out\\deep").ok());
+  Job j;
+  j.archive = "D:\\zips\\t.zip";
+  EXPECT_EQ(j.Run(), 3);
+  EXPECT_EQ(Get(host_ / "out" / "deep" / "abs" / "root.txt"), "/abs/root.txt");
+  EXPECT_EQ(Get(host_ / "out" / "deep" / "drive.txt"), "C:/drive.txt");
+  EXPECT_EQ(Get(host_ / "out" / "deep" / "ok" / "bon.txt"), "ok/bon.txt");
+  EXPECT_FALSE(fs::exists(host_ / "out" / "evil.txt"));
+  EXPECT_FALSE(fs::exists(host_ / "evil2.txt"));
+  EXPECT_FALSE(fs::exists(host_ / "out" / "evil2.txt"));
+  auto skipped = j.rec.Of(kActionSkipped);
+  ASSERT_EQ(skipped.size(), 2u);
+  EXPECT_EQ(skipped[0].text, "..\\evil.txt");
+  EXPECT_EQ(skipped[0].code, int32_t(kErrorBadPathname));
+  EXPECT_EQ(j.rec.Count(kActionMessage), 2);
+}
+
+// Damaged or unreadable entries never replace a good file, nor leave one
+// that looks good.
+TEST_F(XtrDllTest, BadEntriesLeaveTheGoodFileAlone) {
+  Put(host_ / "src" / "f.txt", Text(300000, 5));
+  Put(host_ / "src" / "s.txt", Text(1000, 6));
+  std::string in = "cd " + Quote(host_ / "src") + " && ";
+  Sh(in + "zip -q " + Quote(Zip("good.zip")) + " f.txt && zip -q -0 " + Quote(Zip("stored.zip")) +
+     " s.txt");
+  std::string good = Get(Zip("good.zip"));
+  std::string stored = Get(Zip("stored.zip"));
+  // Stored data with one byte changed: a CRC mismatch.
+  size_t at = stored.find(Text(1000, 6).substr(0, 40));
+  ASSERT_NE(at, std::string::npos);
+  stored[at + 500] ^= 0x20;
+  Put(Zip("crc.zip"), stored);
+  // Deflated data cut short: the sizes in both headers say less.
+  std::string cut = good;
+  uint32_t packed;
+  std::memcpy(&packed, &cut[18], 4);
+  uint32_t shorter = packed / 2;
+  std::memcpy(&cut[18], &shorter, 4);
+  size_t central = cut.rfind(std::string("PK\x01\x02", 4));
+  std::memcpy(&cut[central + 20], &shorter, 4);
+  Put(Zip("cut.zip"), cut);
+  // Methods this library does not inflate.
+  std::string deflate64 = good;
+  deflate64[8] = 9;
+  deflate64[central + 10] = 9;
+  Put(Zip("deflate64.zip"), deflate64);
+  std::string aes = good;  // AES: method 99 on an encrypted entry
+  aes[6] |= 1;
+  aes[8] = 99;
+  aes[central + 8] |= 1;
+  aes[central + 10] = 99;
+  Put(Zip("aes.zip"), aes);
+  Sh("cd " + Quote(host_ / "src") +
+     " && python3 -c \"import zipfile\n"
+     "for name,m in (('bz.zip',zipfile.ZIP_BZIP2),('lzma.zip',zipfile.ZIP_LZMA)):\n"
+     " z=zipfile.ZipFile('../zips/'+name,'w',m)\n"
+     " z.write('f.txt')\n"
+     " z.write('s.txt')\n"
+     " z.close()\"");
+
+  const std::string previous = "bon fichier d'avant";
+  for (std::string name :
+       {"crc.zip", "cut.zip", "deflate64.zip", "aes.zip", "bz.zip", "lzma.zip"}) {
+    SCOPED_TRACE(name);
+    ClearOut();
+    Put(host_ / "out" / "f.txt", previous);
+    Put(host_ / "out" / "s.txt", previous);
+    Job j;
+    j.archive = "D:\\zips\\" + name;
+    EXPECT_EQ(j.Run(), 0);
+    EXPECT_EQ(Get(host_ / "out" / "f.txt"), previous);
+    EXPECT_EQ(Get(host_ / "out" / "s.txt"), previous);
+    // Nothing else in the folder: no temporary file left behind.
+    EXPECT_EQ(Tree(host_ / "out").size(), 2u);
+    auto skipped = j.rec.Of(kActionSkipped);
+    ASSERT_EQ(skipped.size(), name == "bz.zip" || name == "lzma.zip" ? 2u : 1u);
+    EXPECT_NE(skipped[0].code, 0);
+    EXPECT_EQ(j.rec.Count(kActionMessage), int(skipped.size()));
+    if (name == "crc.zip") {
+      EXPECT_EQ(j.rec.Count(kActionCrcError), 1);
+    }
+    Job test;
+    test.archive = j.archive;
+    test.test = true;
+    EXPECT_EQ(test.Run(), 0);
+  }
+}
+
+// A full disk, a refused write or a vanished drive is reported, and the
+// previous file stays.
+TEST_F(XtrDllTest, WriteFailuresAreReported) {
+  Put(host_ / "src" / "sous" / "f.txt", Text(600000, 7));
+  Sh("cd " + Quote(host_ / "src") + " && zip -q " + Quote(Zip("w.zip")) + " sous/f.txt");
+  Platform* real = &Sys();
+  struct Case {
+    const char* name;
+    void (*arm)(FaultPlatform&);
+    bool previous;  // a file to replace is there
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"disk full", [](FaultPlatform& f) { f.diskSpace = 100000; }, true, int32_t(kErrorDiskFull)},
+      {"rename refused", [](FaultPlatform& f) { f.failRenameAt = 1; }, true,
+       int32_t(kErrorAccessDenied)},
+      {"folder refused", [](FaultPlatform& f) { f.failMakeFolderAt = 1; }, false,
+       int32_t(kErrorAccessDenied)},
+      // Gone after the writer opened: the rename meets a drive not ready.
+      {"drive gone",
+       [](FaultPlatform& f) {
+         f.vanishDrive = 'D';
+         f.vanishAfter = 5;
+       },
+       true, int32_t(kErrorNotReady)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearOut();
+    if (c.previous) Put(host_ / "out" / "sous" / "f.txt", "avant");
+    FaultPlatform fault(real);
+    c.arm(fault);
+    SetSys(&fault);
+    Job j;
+    j.archive = "D:\\zips\\w.zip";
+    int32_t n = j.Run();
+    SetSys(real);
+    EXPECT_EQ(n, 0);
+    if (c.previous) {
+      EXPECT_EQ(Get(host_ / "out" / "sous" / "f.txt"), "avant");
+      // No temporary file left, but on a drive that is gone it cannot be removed.
+      for (const auto& [rel, content] : Tree(host_ / "out"))
+        if (rel != "sous" && rel != "sous/f.txt") {
+          EXPECT_EQ(c.code, int32_t(kErrorNotReady)) << rel;
+          EXPECT_EQ(fs::path(rel).extension(), ".tmp");
+        }
+    } else {
+      EXPECT_TRUE(fs::is_empty(host_ / "out"));
+    }
+    ASSERT_EQ(j.rec.Count(kActionSkipped), 1);
+    EXPECT_EQ(j.rec.Of(kActionSkipped)[0].code, c.code);
+    ASSERT_EQ(j.rec.Count(kActionMessage), 1);
+    EXPECT_EQ(j.rec.Of(kActionMessage)[0].code, c.code);
+  }
+}
+
+// The directory is kept between requests, and read again once the archive changes.
+TEST_F(XtrDllTest, DirectoryCacheFollowsTheArchive) {
+  fs::path src = host_ / "src";
+  for (int i = 0; i < 800; ++i) Put(src / ("f" + std::to_string(i) + ".txt"), std::to_string(i));
+  Sh("cd " + Quote(src) + " && zip -q " + Quote(Zip("c.zip")) + " *.txt");
+  uint64_t directorySize = 800 * (46 + 8);
+
+  // Counts the bytes read from archives.
+  struct Counting : PlatformWrapper {
+    using PlatformWrapper::PlatformWrapper;
+    struct File : ReadableFile {
+      std::unique_ptr<ReadableFile> in;
+      uint64_t* total;
+      Status Read(void* b, size_t n, size_t* got) override {
+        Status st = in->Read(b, n, got);
+        *total += *got;
+        return st;
+      }
+      Status Seek(uint64_t o) override { return in->Seek(o); }
+      Status Size(uint64_t* s) override { return in->Size(s); }
+    };
+    Status OpenForRead(const std::string& p, std::unique_ptr<ReadableFile>* f) override {
+      auto file = std::make_unique<File>();
+      Status st = PlatformWrapper::OpenForRead(p, &file->in);
+      file->total = &bytes;
+      *f = std::move(file);
+      return st;
+    }
+    uint64_t bytes = 0;
+  } counting(&Sys());
+  Platform* real = &Sys();
+  SetSys(&counting);
+  auto one = [&](const std::string& spec) {
+    Job j;
+    j.archive = "D:\\zips\\c.zip";
+    j.specs = {spec};
+    counting.bytes = 0;
+    return j.Run();
+  };
+  EXPECT_EQ(one("f1.txt"), 1);
+  EXPECT_GT(counting.bytes, directorySize);
+  EXPECT_EQ(one("f2.txt"), 1);
+  EXPECT_LT(counting.bytes, 1000u);
+  EXPECT_EQ(Get(host_ / "out" / "f2.txt"), "2");
+
+  // Same name, new content and size: the new directory is read.
+  Put(src / "f2.txt", "deux, remplacé");
+  fs::remove(Zip("c.zip"));
+  Sh("cd " + Quote(src) + " && zip -q " + Quote(Zip("c.zip")) + " f2.txt f3.txt");
+  EXPECT_EQ(one("f2.txt"), 1);
+  EXPECT_EQ(Get(host_ / "out" / "f2.txt"), "deux, remplacé");
+  EXPECT_EQ(one("f5.txt"), 0);
+  SetSys(real);
+}
+
+}  // namespace
+}  // namespace morv
