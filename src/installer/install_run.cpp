@@ -26,7 +26,10 @@ namespace {
 // says how many more there are.
 constexpr size_t kProblemsShown = 15;
 
+// Files and folders that failed, listed at the end of the run; archives that
+// did not expand whole are told at once, one message each.
 StringList g_problems;
+int g_archiveProblems = 0;
 std::set<int> g_installed;
 // Of the gathered files, how many come from the edition's own folder.
 size_t g_ownFileCount = 0;
@@ -123,7 +126,7 @@ void ExpandArchive(const std::string& archiveName, const std::string& folder) {
   const std::string text = "L'archive " + folder + "\\" + archiveName +
                            " n'a pas été entièrement décompressée : " + reason +
                            ".\r\n\r\nElle a été laissée dans le dossier d'installation.";
-  g_problems.push_back(folder + "\\" + archiveName + " : " + reason);
+  ++g_archiveProblems;
   PlainBox(text);
 }
 
@@ -247,6 +250,7 @@ void InstallRun(TMF& mf) {
   try {
     ShortcutsOffered = false;
     g_problems.clear();
+    g_archiveProblems = 0;
     g_installed.clear();
     // The selection is taken once: boxes clicked while archives expand do
     // not change the run under way.
@@ -278,11 +282,11 @@ void InstallRun(TMF& mf) {
       }
     }
     mf.ShowDone(AnyFileCopied, ShortcutsOffered);
-    if (!g_problems.empty()) {
+    if (!g_problems.empty() || g_archiveProblems > 0) {
       mf.lbRC1.caption = AnyFileCopied ? kPartialCopyText : kNothingCopiedText;
       mf.Touch();
-      PlainBox(ProblemsText());
     }
+    if (!g_problems.empty()) PlainBox(ProblemsText());
   } catch (const std::exception&) {
     ConfirmationBox(kRunFailureText, BoxButtons::Ok);
     Ui().Terminate();

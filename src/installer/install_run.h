@@ -20,7 +20,7 @@ void InstallTreeProduct(TMF& mf, const std::string& name);
 // InstalledDir(code); the shortcut step points only at such editions.
 bool ProductInstalled(int code);
 
-// What went wrong in the last run, one line per file, archive or folder.
+// Files and folders of the last run that could not be installed, one line each.
 const StringList& RunProblems();
 
 extern const char* const kInterruptedText;    // "Installation interrompue. "
