@@ -65,6 +65,8 @@ Status CreateDesktopShortcut(const std::string& target, const std::string& name)
 
 void CreateProductShortcuts(TMF& mf) {
   std::string failures;
+  std::string desktop;
+  const bool haveDesktop = Sys().DesktopFolder(&desktop).ok();
   for (const Product& p : ProductCatalogue()) {
     if (p.shortcutStem == nullptr || !mf.Box(p.code).checked) continue;
     // Only a program that is really on the disk gets a shortcut: not one
@@ -73,6 +75,10 @@ void CreateProductShortcuts(TMF& mf) {
     const std::string target = InstalledDir(p.code) + p.shortcutStem + ".exe";
     uint32_t attributes = 0;
     if (!ProductInstalled(p.code) || !Sys().GetAttributes(target, &attributes).ok()) continue;
+    if (!haveDesktop) {
+      failures = "\r\nLe bureau de l'utilisateur est introuvable.";
+      break;
+    }
     if (Status s = CreateDesktopShortcut(target, p.displayName); !s.ok())
       failures += std::string("\r\n") + p.displayName + " : " + InOutErrorText(int(s.code()));
   }

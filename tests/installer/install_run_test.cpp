@@ -268,6 +268,27 @@ TEST_F(InstallRunTest, AShortcutThatCannotBeWrittenIsReportedFirst) {
   EXPECT_EQ(texts[1], kFinishedText);
 }
 
+// A platform whose desktop cannot be located.
+class NoDesktop : public PlatformWrapper {
+ public:
+  using PlatformWrapper::PlatformWrapper;
+  Status DesktopFolder(std::string*) override { return Status::Error(kErrorPathNotFound); }
+};
+
+TEST_F(InstallRunTest, ADesktopThatCannotBeLocatedIsReported) {
+  Select({0});
+  Run();
+  NoDesktop noDesktop(&drives_.platform());
+  SetSys(&noDesktop);
+  mf_.btRacClick();
+  SetSys(&drives_.platform());
+  const auto texts = port_.BoxTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("bureau"), std::string::npos);
+  EXPECT_EQ(texts[1], kFinishedText);
+  EXPECT_TRUE(mf_.closeRequested);
+}
+
 TEST_F(InstallRunTest, CopyOneFileLeavesASourceCopiedOntoItselfIntact) {
   const std::string before = drives_.ReadFile("D:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe");
   EXPECT_TRUE(
