@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "archive/xtrdll/xtrdll.h"
 #include "installer/mfp.h"
 #include "installer/usave.h"
 #include "platform/platform.h"
@@ -14,6 +15,7 @@
 int main(int argc, char** argv) {
   std::unique_ptr<morv::Platform> platform = morv::NewPosixPlatform(morv::PosixOptions{});
   morv::SetSys(platform.get());
+  morv::RegisterXtrDll();
 
   QApplication app(argc, argv);
   morv::InstallFrenchTranslations();

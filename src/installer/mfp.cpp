@@ -1,5 +1,8 @@
 #include "installer/mfp.h"
 
+#include "installer/install_run.h"
+#include "installer/shortcuts.h"
+
 #include "forms/ui_port.h"
 #include "installer/catalogue.h"
 #include "installer/discovery.h"
@@ -222,11 +225,17 @@ void TMF::btannClick() {
 void TMF::FormCloseBox() { btannClick(); }
 
 void TMF::InstallRun() {
-  if (onInstallRun) onInstallRun();
+  if (onInstallRun)
+    onInstallRun();
+  else
+    morv::InstallRun(*this);
 }
 
 void TMF::CreateShortcuts() {
-  if (onCreateShortcuts) onCreateShortcuts();
+  if (onCreateShortcuts)
+    onCreateShortcuts();
+  else
+    CreateProductShortcuts(*this);
 }
 
 void TMF::ShowRunning(int maximum) {
