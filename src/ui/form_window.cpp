@@ -178,6 +178,9 @@ QWidget* FormWindow::Make(Control& c, QWidget* parent) {
     case ControlKind::Label: {
       auto* w = new QLabel(parent);
       w->setTextFormat(Qt::PlainText);
+      // Drawn, never clicked, as on Windows: an empty label lying over the
+      // radio group (lbRC1) must not swallow the clicks meant for it.
+      w->setAttribute(Qt::WA_TransparentForMouseEvents);
       return w;
     }
     case ControlKind::CheckBox: {

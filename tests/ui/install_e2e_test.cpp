@@ -1,0 +1,424 @@
+// The whole program on the offscreen platform: the sample medium as drive D:,
+// the real windows clicked where a user would click, every dialog and box
+// answered as it opens, then the installed files checked against the medium
+// and its archive.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "archive/xtrdll/xtrdll.h"
+#include "forms/ui_port.h"
+#include "installer/globals.h"
+#include "installer/mfp.h"
+#include "installer/shortcuts.h"
+#include "installer/usave.h"
+#include "platform/testing/temp_drives.h"
+#include "ui/form_window.h"
+#include "ui/message_dialog.h"
+#include "ui/qt_port.h"
+
+namespace morv {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kRepo = fs::path(__FILE__).parent_path().parent_path().parent_path();
+const char* const kTitle = "INSTALLATION LOGICIELS MORVANTEC";
+const char* const kOtherFolder = "C:\\Logiciels\\Expert";
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Windows boxes break lines with \r\n; the box shows \n.
+QString Shown(const std::string& text) {
+  return QString::fromStdString(text).replace("\r\n", "\n");
+}
+
+// Fails the process, from another thread, when the program has not ended by
+// the deadline: a modal loop nobody answers must not hang the suite.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds limit)
+      : thread_([this, limit] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (cv_.wait_for(lock, limit, [this] { return done_; })) return;
+          std::fprintf(stderr, "install_e2e: the program did not end (last step: %s)\n",
+                       step.load());
+          std::abort();
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+  }
+  std::atomic<const char*> step{"start"};
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Clicks w where a user would: on the indicator of a check box or radio
+// button, else in the middle; the widget found there in its window must be w
+// itself (not hidden under another one).
+void Click(QWidget* w) {
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+  ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+  QPoint at = w->rect().center();
+  if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(w);
+    at = w->style()
+             ->subElementRect(qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxIndicator
+                                                          : QStyle::SE_RadioButtonIndicator,
+                              &option, w)
+             .center();
+  }
+  QWidget* top = w->window();
+  QWidget* hit = top->childAt(w->mapTo(top, at));
+  EXPECT_EQ(hit, w) << w->objectName().toStdString() << " lies under "
+                    << (hit ? hit->objectName().toStdString() : "nothing");
+  QTest::mouseClick(w, Qt::LeftButton, {}, at);
+}
+
+struct BoxSeen {
+  QString caption, text;
+  bool icon = false;
+};
+
+struct DialogSeen {
+  std::string caption, proposed;
+};
+
+class InstallE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    medium_ = drives_.MapDrive('D');
+    fs::copy(kRepo / "examples" / "medium", medium_, fs::copy_options::recursive);
+    const std::string prepare =
+        "'" + (kRepo / "scripts" / "prepare-medium.sh").string() + "' '" + medium_ + "'";
+    ASSERT_EQ(std::system(prepare.c_str()), 0);
+    uint32_t attributes = 0;
+    marksKept_ = Sys().GetAttributes("D:\\MORVANTEC\\T_VOLARE\\Thumbs.db", &attributes).ok() &&
+                 (attributes & kAttrHidden) != 0;
+    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\").ok());
+    RegisterXtrDll();
+    ResetGlobals();
+  }
+  void TearDown() override { SetUi(previousUi_); }
+
+  // The modal window on top, answered on the next turn of its own loop.
+  void AnswerModal() {
+    QWidget* top = QApplication::activeModalWidget();
+    if (answering_ || top == nullptr || !top->isVisible()) return;
+    answering_ = true;
+    QTimer::singleShot(0, [this, top = QPointer<QWidget>(top)] {
+      answering_ = false;
+      if (top) Answer(top);
+    });
+  }
+
+  void Answer(QWidget* top) {
+    if (auto* box = dynamic_cast<MessageDialog*>(top)) {
+      auto* text = box->findChild<QLabel*>("text");
+      boxes_.push_back({box->windowTitle(), text ? text->text() : QString(),
+                        box->findChild<QLabel*>("icon") != nullptr});
+      // The question about a missing folder is answered Oui, the rest OK.
+      QPushButton* yes = box->findChild<QPushButton*>(QString::number(kResultYes));
+      QPushButton* ok = box->findChild<QPushButton*>(QString::number(kResultOk));
+      if (yes != nullptr) return Click(yes);
+      if (ok != nullptr) return Click(ok);
+      return (void)box->close();
+    }
+    auto* window = dynamic_cast<FormWindow*>(top);
+    if (window == nullptr || &window->form() != fsave_.get()) {
+      ADD_FAILURE() << "unexpected modal window " << top->windowTitle().toStdString();
+      return (void)top->close();
+    }
+    auto* edit = qobject_cast<QLineEdit*>(window->WidgetOf("edNF"));
+    dialogs_.push_back({window->windowTitle().toStdString(), edit->text().toStdString()});
+    const std::string& caption = dialogs_.back().caption;
+    if (caption.ends_with(": T_VOLARE Demo")) return Click(window->WidgetOf("btAN"));
+    if (caption.ends_with(": ORNA Expert")) {
+      // Another folder, typed over the proposed one.
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(edit, kOtherFolder);
+      EXPECT_EQ(fsave_->edNF.text, kOtherFolder);
+    }
+    Click(window->WidgetOf("btVA"));
+  }
+
+  // What the user does in the main window, from the first click to the end.
+  void Drive(FormWindow& main) {
+    watchdog_.step = "selection";
+    // Clicked out of catalogue order; installed in catalogue order.
+    for (const char* box : {"k37", "k50", "k20", "k00", "k32", "k10", "k01", "k30"}) {
+      Click(main.WidgetOf(box));
+      EXPECT_TRUE(mf_.Get(box).checked) << box;
+    }
+    Click(main.WidgetOf("btIns"));
+    auto radios = main.WidgetOf("rgAR")->findChildren<QRadioButton*>();
+    ASSERT_EQ(radios.size(), 2);
+    ASSERT_EQ(radios[1]->text(), "j'accepte");
+    Click(radios[1]);
+    ASSERT_EQ(mf_.State(), WizardState::Ready);
+
+    watchdog_.step = "installation run";
+    Click(main.WidgetOf("btCont"));
+    watchdog_.step = "after the run";
+    EXPECT_EQ(mf_.State(), WizardState::Done);
+    lbRC1After_ = qobject_cast<QLabel*>(main.WidgetOf("lbRC1"))->text().toStdString();
+    EXPECT_FALSE(main.WidgetOf("btCont")->isVisible());
+    EXPECT_FALSE(main.WidgetOf("pgf")->isVisible());
+    EXPECT_TRUE(qobject_cast<QLabel*>(main.WidgetOf("lb6"))->text().isEmpty());
+    EXPECT_EQ(qobject_cast<QPushButton*>(main.WidgetOf("btann"))->text(), "FERMER");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    auto* btRac = qobject_cast<QPushButton*>(main.WidgetOf("btRac"));
+    ASSERT_TRUE(btRac->isVisible());
+    EXPECT_EQ(btRac->text(), "Créer raccourcis");
+    boxesBeforeShortcuts_ = boxes_.size();
+
+    watchdog_.step = "shortcuts";
+    Click(btRac);
+  }
+
+  // Every regular file below folder, by path relative to it.
+  static std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = Slurp(e.path());
+    return files;
+  }
+
+  // What a flat edition installs: its own files and its shared folder's.
+  void ExpectFlat(std::map<std::string, std::string>& into, const std::string& folder) {
+    for (const auto& e : fs::directory_iterator(medium_ + "/MORVANTEC/" + folder))
+      if (e.is_regular_file() && !Hidden(e.path())) into[e.path().filename()] = Slurp(e.path());
+  }
+  // What a tree edition installs: every file of its tree, flattened. Files
+  // sharing a name overwrite one another: the one of the later sub-folder stays.
+  std::map<std::string, std::string> ExpectTree(const std::string& folder) {
+    std::map<std::string, std::pair<std::string, std::string>> found;  // name: (where, bytes)
+    const fs::path root = medium_ + "/MORVANTEC/" + folder;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
+      if (Hidden(it->path())) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (!it->is_regular_file()) continue;
+      const std::string where = fs::relative(it->path(), root).string();
+      auto [at, fresh] = found.try_emplace(it->path().filename(), where, Slurp(it->path()));
+      if (fresh) continue;
+      winners_.insert(folder + "/" + std::max(at->second.first, where));
+      if (where > at->second.first) at->second = {where, Slurp(it->path())};
+    }
+    std::map<std::string, std::string> into;
+    for (auto& [name, source] : found) into[name] = source.second;
+    return into;
+  }
+  bool Hidden(const fs::path& path) const {
+    static const std::set<std::string> kMarked = {"Thumbs.db", "desktop.ini", "_privé"};
+    return marksKept_ && kMarked.count(path.filename()) != 0;
+  }
+
+  Watchdog watchdog_{std::chrono::seconds(300)};
+  TempDrives drives_;
+  std::string medium_;
+  bool marksKept_ = false;
+  TMF mf_;
+  std::unique_ptr<TFSave> fsave_;
+  // Goes first, taking the windows with it.
+  QtPort port_{kTitle};
+  UiPort* previousUi_ = SetUi(&port_);
+  bool answering_ = false;
+  std::vector<BoxSeen> boxes_;
+  std::vector<DialogSeen> dialogs_;
+  size_t boxesBeforeShortcuts_ = 0;
+  std::string lbRC1After_;
+  std::set<std::string> winners_;
+};
+
+TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
+  // As the program starts: the port, the main window created and shown,
+  // the dialog created hidden, then the event loop until the window closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QtPort& port = port_;
+  FormWindow& main = port.Bind(mf_);
+  RunGuarded([&] { mf_.FormCreate(); });
+  ASSERT_FALSE(port.terminated());
+  RunGuarded([&] { fsave_ = std::make_unique<TFSave>(mf_); });
+  ASSERT_NE(fsave_, nullptr);
+  port.Bind(*fsave_);
+  port.ShowForm(mf_);
+
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [this] { AnswerModal(); });
+  watcher.start(10);
+  QTimer::singleShot(0, [&] {
+    Drive(main);
+    // A step that failed leaves the window open: end the loop all the same.
+    if (!mf_.closeRequested) QCoreApplication::exit(2);
+  });
+  const int code = QApplication::exec();
+  watcher.stop();
+  watchdog_.step = "checks";
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(mf_.closeRequested);
+  EXPECT_FALSE(main.isVisible());
+
+  // One dialog per edition in catalogue order, each proposing its default
+  // folder; PRIMSKET is offered ORNA's since both ORNA editions are present.
+  const std::vector<std::pair<std::string, std::string>> expectedDialogs = {
+      {"T_VOLARE", "T_VOLARE"},
+      {"T_VOLARE Demo", "T_VOLARE Demo"},
+      {"PRIMSKET", "ORNA"},
+      {"MIRALD", "MIRALD"},
+      {"ORNA Expert", "ORNA Expert"},
+      {"ORNA", "ORNA"},
+      {"ORNA Exercices", "ORNA Exercices"},
+      {"ORNA Accord", "ORNA Accord"}};
+  ASSERT_EQ(dialogs_.size(), expectedDialogs.size());
+  for (size_t i = 0; i < dialogs_.size(); ++i) {
+    EXPECT_EQ(dialogs_[i].caption, "SELECTION DU REPERTOIRE : " + expectedDialogs[i].first);
+    EXPECT_EQ(dialogs_[i].proposed, "C:\\MORVANTEC\\" + expectedDialogs[i].second);
+  }
+
+  // Boxes: the question about the typed folder, then the closing one.
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxesBeforeShortcuts_, 1u);
+  EXPECT_EQ(boxes_[0].caption, "Confirmation");
+  EXPECT_EQ(boxes_[0].text, Shown(std::string("Le dossier ") + kOtherFolder +
+                                  " n'existe pas.\r\n\r\nSouhaitez-vous le créer ?"));
+  EXPECT_TRUE(boxes_[0].icon);
+  EXPECT_EQ(boxes_[1].caption, "Information");
+  EXPECT_EQ(boxes_[1].text, Shown(kFinishedText));
+  EXPECT_TRUE(boxes_[1].icon);
+  EXPECT_EQ(lbRC1After_, kCopyDoneText);
+
+  // Installed files, byte for byte, and nothing else (no temporary file, no
+  // hidden or system file of the medium, no archive left).
+  std::map<std::string, std::map<std::string, std::string>> expected;
+  ExpectFlat(expected["C:\\MORVANTEC\\T_VOLARE"], "T_VOLARE");
+  ExpectFlat(expected["C:\\MORVANTEC\\ORNA"], "PRIMSKET");
+  ExpectFlat(expected["C:\\MORVANTEC\\ORNA"], "ORNA");
+  ExpectFlat(expected["C:\\MORVANTEC\\ORNA"], "ORNA communs");
+  ExpectFlat(expected[kOtherFolder], "ORNA Expert");
+  ExpectFlat(expected[kOtherFolder], "ORNA Expert communs");
+  ExpectFlat(expected["C:\\MORVANTEC\\ORNA Accord"], "ORNA Accord");
+  ExpectFlat(expected["C:\\MORVANTEC\\ORNA Accord"], "ORNA Accord communs");
+  expected["C:\\MORVANTEC\\ORNA Exercices"] = ExpectTree("ORNA Exercices");
+  expected["C:\\MORVANTEC\\MIRALD"] = ExpectTree("MIRALD");
+  EXPECT_EQ(winners_, (std::set<std::string>{"MIRALD/b/sous/notes.txt",
+                                             "ORNA Exercices/Exercice 2/énoncé.txt"}));
+  expected["C:\\MORVANTEC\\MIRALD"].erase("ezx1.zip");
+  // The archive's content, as Info-ZIP's unzip expands it, lands over the copies.
+  const std::string unzipped = drives_.root() + "/unzipped";
+  ASSERT_EQ(std::system(
+                ("unzip -qq '" + medium_ + "/MORVANTEC/MIRALD/data/ezx1.zip' -d '" + unzipped + "'")
+                    .c_str()),
+            0);
+  const auto archived = FilesBelow(unzipped);
+  ASSERT_EQ(archived.size(), 5u);
+  for (const auto& [name, bytes] : archived) expected["C:\\MORVANTEC\\MIRALD"][name] = bytes;
+  ASSERT_TRUE(expected["C:\\MORVANTEC\\MIRALD"].count("aide/images/logo.dat"));
+  if (marksKept_) {
+    EXPECT_FALSE(expected["C:\\MORVANTEC\\T_VOLARE"].count("Thumbs.db"));
+    EXPECT_FALSE(expected["C:\\MORVANTEC\\ORNA"].count("desktop.ini"));
+    EXPECT_FALSE(expected["C:\\MORVANTEC\\MIRALD"].count("secret.txt"));
+  }
+
+  for (const auto& [folder, files] : expected) {
+    const fs::path host = drives_.Host(folder);
+    const auto installed = FilesBelow(host);
+    std::set<std::string> want, got;
+    for (const auto& f : files) want.insert(f.first);
+    for (const auto& f : installed) got.insert(f.first);
+    EXPECT_EQ(got, want) << folder;
+    for (const auto& [name, bytes] : files) {
+      auto it = installed.find(name);
+      if (it == installed.end()) continue;
+      EXPECT_TRUE(it->second == bytes) << folder << "\\" << name << " differs from the medium";
+      std::string win = folder + "\\" + name;
+      std::replace(win.begin(), win.end(), '/', '\\');
+      uint32_t attributes = 0;
+      ASSERT_TRUE(Sys().GetAttributes(win, &attributes).ok()) << win;
+      EXPECT_EQ(attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem), 0u) << win;
+      EXPECT_TRUE((fs::status(host / name).permissions() & fs::perms::owner_write) !=
+                  fs::perms::none)
+          << win;
+    }
+  }
+  // The cancelled edition and the folder given up for another one: made
+  // before their dialogs, left empty.
+  for (const char* folder : {"C:\\MORVANTEC\\T_VOLARE Demo", "C:\\MORVANTEC\\ORNA Expert"}) {
+    ASSERT_TRUE(fs::is_directory(drives_.Host(folder))) << folder;
+    EXPECT_TRUE(fs::is_empty(drives_.Host(folder))) << folder;
+  }
+
+  // Shortcuts for every checked edition whose program is installed.
+  std::string desktop;
+  ASSERT_TRUE(Sys().DesktopFolder(&desktop).ok());
+  const std::map<std::string, std::string> targets = {
+      {"T_VOLARE", "C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"},
+      {"PRIMSKET", "C:\\MORVANTEC\\ORNA\\PRIMSKET.exe"},
+      {"MIRALD", "C:\\MORVANTEC\\MIRALD\\MIRALD.exe"},
+      {"ORNA Expert", std::string(kOtherFolder) + "\\ORNA_Expert.exe"},
+      {"ORNA", "C:\\MORVANTEC\\ORNA\\ORNA.exe"},
+      {"ORNA Accord", "C:\\MORVANTEC\\ORNA Accord\\ORNA_Accord.exe"}};
+  std::set<std::string> onDesktop, wanted;
+  for (const auto& e : fs::directory_iterator(drives_.Host(desktop)))
+    onDesktop.insert(e.path().filename());
+  for (const auto& [name, target] : targets) {
+    wanted.insert(name + ".LNK");
+    wanted.insert(name + ".desktop");
+    const std::string link = drives_.ReadFile(desktop + "\\" + name + ".LNK");
+    EXPECT_EQ(link.substr(0, 4), std::string("L\0\0\0", 4)) << name;
+    EXPECT_NE(link.find(target), std::string::npos) << name;
+    const std::string entry = drives_.ReadFile(desktop + "\\" + name + ".desktop");
+    EXPECT_NE(entry.find("\nName=" + name + "\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find(" wine "), std::string::npos) << entry;
+  }
+  EXPECT_EQ(onDesktop, wanted);
+}
+
+}  // namespace
+}  // namespace morv
+
+// The application must outlive every widget and go before the process's
+// static objects, so it lives on main's stack.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(morv::kTitle);
+  return RUN_ALL_TESTS();
+}
