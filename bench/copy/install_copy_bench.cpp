@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
 
   std::mt19937 random(1);
   std::string bytes(8192, '\0');
-  {
+  if (smallFiles > 0) {
     const std::string small = bench.EditionFolder(0);
     fs::create_directories(small);
     uint64_t total = 0;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/fault_platform.h"
 #include "platform/testing/temp_drives.h"
 
 namespace morv {
@@ -50,6 +51,41 @@ TEST(CopyOneFileTest, MarksClearedAndARefusedReplacementLeavesNothingBehind) {
   EXPECT_EQ(drives.ReadFile("C:\\Dest\\lecture.dat"), "version gardée");
   EXPECT_TRUE(Temporaries("C:\\Dest").empty());
   EXPECT_EQ(drives.ReadFile("D:\\CD\\lecture.dat"), "nouvelle version");
+}
+
+TEST(CopyOneFileTest, LargeFilesKeepTheirTimeAndAFullDiskKeepsTheOldFile) {
+  TempDrives drives;
+  drives.MapDrive('D');
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 4096);
+  drives.WriteFile("D:\\CD\\gros.bin", big);
+  ASSERT_TRUE(Sys().SetModifiedTime("D:\\CD\\gros.bin", 1081846800).ok());
+  ASSERT_TRUE(Sys().SetAttributes("D:\\CD\\gros.bin", kAttrReadOnly | kAttrArchive).ok());
+  ASSERT_TRUE(Sys().MakeFolder("C:\\Dest").ok());
+
+  EXPECT_TRUE(CopyOneFile("gros.bin", "D:\\CD", "C:\\Dest").ok());
+  EXPECT_TRUE(drives.ReadFile("C:\\Dest\\gros.bin") == big);
+  FileInfo info;
+  ASSERT_TRUE(Sys().GetFileInfo("C:\\Dest\\gros.bin", &info).ok());
+  EXPECT_EQ(info.modified, 1081846800);
+  EXPECT_EQ(info.attributes & (kAttrReadOnly | kAttrArchive), 0u);
+
+  // The disk fills half-way through a newer version: the old one stays.
+  drives.WriteFile("C:\\Dest\\gros.bin", "version gardée");
+  FaultPlatform faults(&drives.platform());
+  faults.diskSpace = 1536 * 1024;
+  SetSys(&faults);
+  const Status s = CopyOneFile("gros.bin", "D:\\CD", "C:\\Dest");
+  // And a new file that does not fit leaves no half of itself.
+  ASSERT_TRUE(Sys().MakeFolder("C:\\Neuf").ok());
+  faults.diskSpace = 1536 * 1024;
+  EXPECT_EQ(CopyOneFile("gros.bin", "D:\\CD", "C:\\Neuf").code(), kErrorDiskFull);
+  SetSys(&drives.platform());
+  EXPECT_EQ(s.code(), kErrorDiskFull);
+  uint32_t attributes = 0;
+  EXPECT_EQ(Sys().GetAttributes("C:\\Neuf\\gros.bin", &attributes).code(), kErrorFileNotFound);
+  EXPECT_EQ(drives.ReadFile("C:\\Dest\\gros.bin"), "version gardée");
+  EXPECT_TRUE(Temporaries("C:\\Dest").empty());
 }
 
 }  // namespace
