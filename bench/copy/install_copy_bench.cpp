@@ -3,6 +3,9 @@
 // edition of many small files, then one of a few large files, with the
 // longest pause between two repaints while the large files are copied.
 //   install_copy_bench [folder] [small files] [large files] [MiB each] [rounds]
+// MORV_BENCH_DETAIL=1 adds the time spent in each platform service. Leave
+// half a minute between runs: ext4 creates files slowly for a while after
+// many deletions, such as the previous run's clean-up.
 #include <sys/statvfs.h>
 #include <unistd.h>
 
