@@ -696,6 +696,23 @@ TEST_F(XtrDllTest, DirectoryCacheFollowsTheArchive) {
   EXPECT_EQ(Get(host_ / "out" / "f2.txt"), "deux, remplacé");
   EXPECT_EQ(one("f5.txt"), 0);
   SetSys(real);
+
+  // Twins (same name, size and stamp) in two folders, named relative to the
+  // current folder: each is its own archive.
+  for (std::string twin : {"un", "deux"}) {
+    Put(host_ / twin / "x.txt", twin == "un" ? "AAAA" : "BBBB");
+    Sh("cd " + Quote(host_ / twin) + " && touch -d '2021-01-01 10:00' x.txt && zip -q -X c.zip " +
+       "x.txt && touch -d '2021-01-01 10:00' c.zip");
+  }
+  ASSERT_EQ(fs::file_size(host_ / "un" / "c.zip"), fs::file_size(host_ / "deux" / "c.zip"));
+  for (std::string twin : {"un", "deux", "un"}) {
+    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\" + twin).ok());
+    Job j;
+    j.archive = "c.zip";
+    j.baseDir = "D:\\out";
+    EXPECT_EQ(j.Run(), 1);
+    EXPECT_EQ(Get(host_ / "out" / "x.txt"), twin == "un" ? "AAAA" : "BBBB");
+  }
 }
 
 }  // namespace
