@@ -90,7 +90,7 @@ const uint8_t* TArchive::ExtraStore::Add(const uint8_t* data, size_t n) {
 }
 
 TArchive::TArchive() = default;
-TArchive::~TArchive() = default;
+TArchive::~TArchive() { UnloadUnzipLibrary(); }
 
 int TArchive::EntryCount() const {
   return zipFileName_.empty() ? 0 : static_cast<int>(entries_.size());
@@ -134,7 +134,6 @@ void TArchive::ReadArchiveDirectory() {
   extras_.Clear();
   skippedFolderEntries_ = 0;
   leadingDataSize_ = 0;
-  archiveSize_ = 0;
   archiveComment_.clear();
   isMultiVolume_ = false;
 
@@ -283,7 +282,7 @@ void TArchive::LocateEndRecord() {
 
   // Most archives have no comment: the record ends the file.
   if (size >= kEndSize && file_->Seek(size - kEndSize)) {
-    archiveSize_ = archiveEnd_ = size;
+    archiveEnd_ = size;
     uint8_t record[kEndSize];
     if (file_->Read(record, kEndSize) == kEndSize && Get32(record) == kEndSignature) {
       takeRecord(record);

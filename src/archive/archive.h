@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/entry_text.h"
+#include "archive/unzip_request.h"
 #include "forms/ui_port.h"
 
 namespace morv {
@@ -57,6 +58,15 @@ class EArchive : public std::runtime_error {
   bool display_;
 };
 
+// ExtractOptions bits.
+enum ExtractOption : unsigned {
+  ExtractDirNames = 1,   // recreate the stored folders
+  ExtractOverwrite = 2,  // replace existing files
+  ExtractFreshen = 4,
+  ExtractUpdate = 8,
+  ExtractTest = 16,
+};
+
 class TArchive {
  public:
   TArchive();
@@ -91,6 +101,54 @@ class TArchive {
   // LastMessage and LastErrorCode, shown unless Unattended, passed to
   // OnMessage.
   void ShowComponentMessage(int n, const std::string& extra = "");
+
+  // --- Extraction (extract_request.cpp) ---------------------------------------
+  // Has the extraction library expand the entries named in FileSpecs (every
+  // entry when it is empty or begins with "*.*"); FileSpecs is emptied after.
+  // Failures are reported as messages, never thrown.
+  void ExtractSelected();
+
+  std::vector<std::string> FileSpecs;
+  unsigned ExtractOptions = 0;
+  std::string ExtractBaseDir;  // empty: the current folder
+  std::string TempDir;
+  bool Verbose = false;
+  bool Trace = false;
+  // Set by a handler to stop the running request at the next callback.
+  bool CancelRequested = false;
+
+  void SetPassword(const std::string& password);  // kept to 255 bytes
+  const std::string& Password() const { return password_; }
+  void SetPasswordReqCount(int count);  // above 15 stored as 15
+  int PasswordReqCount() const { return passwordReqCount_; }
+  void SetLibraryDirectory(const std::string& folder);  // one trailing "\" dropped
+  const std::string& LibraryDirectory() const { return libraryDirectory_; }
+  void SetMinXtrDllVers(int version);  // values below 170 are refused
+  int MinXtrDllVers() const { return minXtrDllVers_; }
+  static std::string VersionInfo() { return "1.70"; }
+  int ExtractedCount() const { return extractedCount_; }
+  bool ExtractBusy() const { return extractBusy_; }
+  int LastFullErrorCode() const { return lastFullErrorCode_; }
+
+  // kind: 0 file started (text, size), 1 piece done (size), 2 end of work,
+  // 3 total files, 4 total size.
+  std::function<void(TArchive& sender, int kind, const std::string& text, int64_t value)>
+      OnProgress;
+  std::function<void(TArchive& sender, std::string& name)> OnSetNewName;
+  // action: 2 no password for any further entry, 3 cancel the request.
+  std::function<void(TArchive& sender, bool isCompressor, bool confirm, std::string& password,
+                     int& count, int& action)>
+      OnPasswordError;
+  std::function<void(TArchive& sender, const std::string& name, uint32_t found, uint32_t expected,
+                     bool& extract)>
+      OnCRC32Error;
+  std::function<void(TArchive& sender, const std::string& name, bool older, bool& overwrite)>
+      OnExtractOverwrite;
+  std::function<void(TArchive& sender, const std::string& name, int kind, int code)>
+      OnExtractSkipped;
+  std::function<void(TArchive& sender, const std::string& name, std::string& comment,
+                     bool& changed)>
+      OnFileComment;
 
   CodePageMode CodePage = CodePageMode::Auto;
   bool UseDirOnlyEntries = false;
@@ -132,6 +190,15 @@ class TArchive {
   void StartBusy();
   void EndBusy();
 
+  void RunExtraction();
+  int32_t LoadUnzipLibrary(bool* loadedHere);
+  void LoadLibraryFile();
+  void UnloadUnzipLibrary();
+  std::string LibraryFile() const;
+  static int32_t UnzipCallbackEntry(UnzipCallbackInfo* info);
+  int32_t UnzipCallback(UnzipCallbackInfo* info);
+  void AnswerPassword(UnzipCallbackInfo* info);
+
   std::string zipFileName_;
   std::vector<ArchiveEntry> entries_;
   ExtraStore extras_;
@@ -150,8 +217,22 @@ class TArchive {
 
   std::unique_ptr<BufferedReader> file_;  // open only during a read
   EndRecord end_;
-  uint64_t archiveSize_ = 0;
   uint64_t archiveEnd_ = 0;  // end of the end record and its comment
+
+  std::string password_;
+  int passwordReqCount_ = 1;
+  std::string libraryDirectory_;
+  int minXtrDllVers_ = 170;
+  int extractedCount_ = 0;
+  bool extractBusy_ = false;
+  int lastFullErrorCode_ = 0;
+  int64_t totalSize_ = 0;
+  ModuleHandle library_ = nullptr;
+  XtrDllExecFn xtrDllExec_ = nullptr;
+  GetXtrDllVersionFn getXtrDllVersion_ = nullptr;
+  UnzipRequest* request_ = nullptr;  // while XtrDllExec runs
+  bool callbackFailed_ = false;
+  std::vector<uint8_t> memoryOutput_;
 
   int busyLevel_ = 0;
   Cursor savedCursor_ = Cursor::Default;

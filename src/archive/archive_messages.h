@@ -13,6 +13,9 @@ inline constexpr char kMissingMessageText[] =
 // fallback followed by the number.
 std::string MessageText(int id);
 
+// The table's own text for id; empty, since the table is.
+inline std::string TableText(int) { return ""; }
+
 // Volume prompts 11033 (last disk), 11034 (volume "%.1d of %.1d") and 11035
 // ("\r\nin drive: %s") fall back to their English defaults.
 std::string PromptText(int id);

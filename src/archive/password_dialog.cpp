@@ -1,0 +1,53 @@
+#include "archive/password_dialog.h"
+
+#include "archive/archive_messages.h"
+#include "forms/ui_port.h"
+
+namespace morv {
+
+TPasswordDlg::TPasswordDlg(const std::string& formCaption, const std::string& prompt, int buttons)
+    : Form("PasswordDlg") {
+  caption = formCaption;
+  centered = true;
+  font = Font{"Arial", 12, true};
+  clientHeight = 137;
+  clientWidth = 124 * buttons + 35;
+  Control& label = Add("Prompt", ControlKind::Label, nullptr, 20, 8, 297, 18);
+  label.caption = prompt;
+  Control& edit = Add("Edit", ControlKind::Edit, nullptr, 20, 40, 124 * buttons - 10, 21);
+  edit.passwordChar = true;
+  edit.maxLength = 80;
+  edit.tabOrder = 0;
+  // Captions come from the message table (empty here), so each button shows
+  // its standard glyph only; the glyph is the result the button stands for.
+  const struct {
+    const char* name;
+    int tableId;
+    int result;
+  } kinds[] = {{"OkButton", 10152, kResultOk},
+               {"CancelButton", 10153, kResultCancel},
+               {"NoToAllButton", 10157, kResultNoToAll}};
+  for (int j = 0; j < buttons && j < 3; ++j) {
+    Control& b = Add(kinds[j].name, ControlKind::Button, nullptr, 20 + 124 * j, 72, 114, 28);
+    b.caption = TableText(kinds[j].tableId);
+    b.glyph = kinds[j].result == kResultNoToAll ? kResultNo : kinds[j].result;
+    b.tabOrder = j + 1;
+    const int result = kinds[j].result;
+    b.onClick = [this, result] {
+      modalResult = result;
+      closeRequested = true;
+    };
+  }
+  onCloseBox = [this] {
+    modalResult = kResultCancel;
+    closeRequested = true;
+  };
+}
+
+int TPasswordDlg::Run() {
+  modalResult = 0;
+  Ui().ShowModal(*this);
+  return modalResult == 0 ? kResultCancel : modalResult;
+}
+
+}  // namespace morv
