@@ -288,6 +288,14 @@ TEST_F(XtrDllTest, TreesMatchUnzipForEveryTool) {
     EXPECT_EQ(Sys().CurrentFolder(), "D:\\out");
   }
 
+  // Data in front of the archive (a self-extractor stub) moves every offset.
+  Put(Zip("sfx.zip"), Noise(1000, 8) + Get(Zip("deflated.zip")));
+  ClearOut();
+  Job sfx;
+  sfx.archive = "D:\\zips\\sfx.zip";
+  EXPECT_GT(sfx.Run(), 0);
+  EXPECT_EQ(Tree(host_ / "out"), Unzip(Zip("deflated.zip")));
+
   // zip streams standard input as ZIP64: its end records and extra fields.
   Sh("cat " + Quote(src / "doc" / "guide.txt") + " | zip -q " + Quote(Zip("z64.zip")) + " -");
   ASSERT_NE(Get(Zip("z64.zip")).find(std::string("PK\x06\x06", 4)), std::string::npos);
