@@ -60,6 +60,8 @@ void TArchive::ExtractSelected() {
   } catch (...) {
     // Only a failing event handler or a missing UI port gets here.
   }
+  // Emptied on every path, so that no stale spec rides along with the next request.
+  FileSpecs.clear();
 }
 
 void TArchive::RunExtraction() {
@@ -143,7 +145,6 @@ void TArchive::RunExtraction() {
     request_ = nullptr;
     ShowComponentMessage(10501);
   }
-  FileSpecs.clear();
 }
 
 int32_t TArchive::LoadUnzipLibrary(bool* loadedHere) {

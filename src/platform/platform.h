@@ -203,6 +203,8 @@ class Platform {
   // Sets the POSIX permission bits (0755 …) where the platform has them; a
   // no-op elsewhere.
   virtual Status SetPermissions(const std::string& path, uint32_t mode) = 0;
+  // True when a and b name one existing file, whatever drive or case spells them.
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
   virtual Status OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) = 0;
   // Opens for writing, creating or truncating the file.
   virtual Status OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
@@ -221,6 +223,11 @@ class Platform {
   // --- Desktop and host -----------------------------------------------------
   // The current user's desktop folder, created when missing.
   virtual Status DesktopFolder(std::string* path) = 0;
+  // Puts beside the shell link at linkPath what the host needs to start
+  // target from the desktop: on Linux a freedesktop launcher that starts it
+  // with Wine. A no-op where shell links start programs themselves.
+  virtual Status AddDesktopLauncher(const std::string& linkPath, const std::string& name,
+                                    const std::string& target, const std::string& workingDir) = 0;
   // The native path that a Windows path stands for, and back.
   virtual Status ToHostPath(const std::string& path, std::string* host) = 0;
   virtual Status FromHostPath(const std::string& host, std::string* path) = 0;
@@ -295,6 +302,9 @@ class PlatformWrapper : public Platform {
   Status SetPermissions(const std::string& p, uint32_t m) override {
     return target_->SetPermissions(p, m);
   }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return target_->SameFile(a, b);
+  }
   Status OpenForRead(const std::string& p, std::unique_ptr<ReadableFile>* f) override {
     return target_->OpenForRead(p, f);
   }
@@ -313,6 +323,10 @@ class PlatformWrapper : public Platform {
     return target_->GetNetworkConnection(d, n);
   }
   Status DesktopFolder(std::string* p) override { return target_->DesktopFolder(p); }
+  Status AddDesktopLauncher(const std::string& l, const std::string& n, const std::string& t,
+                            const std::string& w) override {
+    return target_->AddDesktopLauncher(l, n, t, w);
+  }
   Status ToHostPath(const std::string& p, std::string* h) override {
     return target_->ToHostPath(p, h);
   }

@@ -171,7 +171,7 @@ TEST_F(ExtractRequestTest, UnattendedWithoutPasswordAndMissingArchive) {
   archive_.ExtractSelected();
   EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{Fallback(10102)});
   EXPECT_EQ(execs_, 1);
-  EXPECT_EQ(archive_.FileSpecs.size(), 1u);
+  EXPECT_TRUE(archive_.FileSpecs.empty());
 }
 
 TEST_F(ExtractRequestTest, LibraryThatCannotBeUsed) {
@@ -182,6 +182,7 @@ TEST_F(ExtractRequestTest, LibraryThatCannotBeUsed) {
                                   Fallback(10704), Fallback(10704) + " unloaded", Fallback(10704),
                                   Fallback(10704) + " unloaded", "Old Dll from "}));
   EXPECT_EQ(execs_, 0);
+  EXPECT_TRUE(archive_.FileSpecs.empty());
 
   port_.boxes.clear();
   modules_.loadFails = false;

@@ -19,6 +19,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/posix/desktop_entry.h"
 #include "platform/posix/mounts.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/text.h"
@@ -207,6 +208,7 @@ class PosixPlatform : public Platform {
   std::string TempFolder() override;
   Status SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) override;
   Status SetPermissions(const std::string& path, uint32_t mode) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
   Status OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) override;
   Status OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) override;
 
@@ -217,6 +219,8 @@ class PosixPlatform : public Platform {
   Status GetNetworkConnection(const std::string& drive, std::string* name) override;
 
   Status DesktopFolder(std::string* path) override;
+  Status AddDesktopLauncher(const std::string& linkPath, const std::string& name,
+                            const std::string& target, const std::string& workingDir) override;
   Status ToHostPath(const std::string& path, std::string* host) override;
   Status FromHostPath(const std::string& host, std::string* path) override;
   std::string ProgramFolder() override;
@@ -852,6 +856,13 @@ Status PosixPlatform::SetPermissions(const std::string& path, uint32_t mode) {
   return Status::Ok();
 }
 
+bool PosixPlatform::SameFile(const std::string& a, const std::string& b) {
+  std::string ha, hb;
+  struct stat sa, sb;
+  return ToHostPath(a, &ha).ok() && ToHostPath(b, &hb).ok() && stat(ha.c_str(), &sa) == 0 &&
+         stat(hb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 Status PosixPlatform::OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) {
   Resolved r;
   Status s = Resolve(path, &r);
@@ -964,6 +975,27 @@ Status PosixPlatform::DesktopFolder(std::string* path) {
   fs::create_directories(desktop, ec);
   if (ec) return posix::FromErrno(ec.value());
   return FromHostPath(desktop, path);
+}
+
+Status PosixPlatform::AddDesktopLauncher(const std::string& linkPath, const std::string& name,
+                                         const std::string& target, const std::string& workingDir) {
+  std::string link, work;
+  if (Status s = ToHostPath(linkPath, &link); !s.ok()) return s;
+  if (!ToHostPath(workingDir, &work).ok()) work.clear();
+  const std::string text = DesktopEntryText(name, prefix_, target, work);
+  std::string launcher = link.substr(0, link.find_last_of('.')) + ".desktop";
+  // Written whole under a temporary name: a half-written launcher would
+  // replace a good one.
+  const std::string temp = launcher + ".part";
+  const int fd = RetryOpen(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
+  if (fd < 0) return posix::FromErrno(errno);
+  Status s = posix::WriteAll(fd, text.data(), text.size());
+  if (close(fd) != 0 && s.ok()) s = posix::FromErrno(errno);
+  // Desktops start only launchers marked executable.
+  if (s.ok() && chmod(temp.c_str(), 0755) != 0) s = posix::FromErrno(errno);
+  if (s.ok() && rename(temp.c_str(), launcher.c_str()) != 0) s = posix::FromErrno(errno);
+  if (!s.ok()) unlink(temp.c_str());
+  return s;
 }
 
 Status PosixPlatform::ToHostPath(const std::string& path, std::string* host) {

@@ -1,0 +1,21 @@
+// Copying one file of an edition onto the disk.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace morv {
+
+class Form;
+
+// Copies name from sourceFolder into destFolder, replacing a file of that
+// name, and clears the read-only, hidden, system and archive attributes a
+// CD gives its files. The copy goes to a temporary name first, so a failed
+// copy never replaces a good file, and a target that is the source itself
+// is left alone (success). While a large file is copied, window stays
+// painted and the desktop's pings are answered; input stays ignored.
+Status CopyOneFile(const std::string& name, const std::string& sourceFolder,
+                   const std::string& destFolder, Form* window = nullptr);
+
+}  // namespace morv

@@ -1,0 +1,296 @@
+#include "installer/install_run.h"
+
+#include <exception>
+#include <set>
+
+#include "archive/archive.h"
+#include "forms/ui_port.h"
+#include "installer/catalogue.h"
+#include "installer/file_copy.h"
+#include "installer/folders.h"
+#include "installer/mfp.h"
+#include "installer/usave.h"
+
+namespace morv {
+
+const char* const kInterruptedText = "Installation interrompue. ";
+const char* const kRunFailureText = "Problème d'installation.";
+const char* const kPartialCopyText =
+    "La copie des fichiers est terminée, mais certains fichiers n'ont pas pu être installés. "
+    "Vous pouvez créer les raccourcis sur le bureau pour les logiciels installés.";
+const char* const kNothingCopiedText = "Aucun fichier n'a pu être copié.";
+
+namespace {
+
+// Problems are listed at the end of the run; past this many lines the box
+// says how many more there are.
+constexpr size_t kProblemsShown = 15;
+
+// Files and folders that failed, listed at the end of the run; archives that
+// did not expand whole are told at once, one message each.
+StringList g_problems;
+int g_archiveProblems = 0;
+std::set<int> g_installed;
+// Of the gathered files, how many come from the edition's own folder.
+size_t g_ownFileCount = 0;
+// Where the edition being installed put its own files; empty when nowhere.
+std::string g_installedFolder;
+
+std::string SharedFolderOf(int code) {
+  const Product* p = FindProduct(code);
+  return p != nullptr && p->sharedFolder != nullptr ? p->sharedFolder : "";
+}
+
+// Appends folder's files (listed, so hidden and system ones stay out).
+size_t AppendFiles(const std::string& folder, StringList& list) {
+  std::string listed;
+  const StringList items = ListFolder(NormalizePath(folder), "*.*", ListKinds::Files, &listed);
+  for (const std::string& item : items) list.push_back(listed + "\\" + item);
+  return items.size();
+}
+
+// Copies one gathered file into DestDir; the window shows it and stays
+// painted. False when the copy failed (the file is listed as a problem).
+bool CopyListedFile(TMF& mf, const std::string& path) {
+  if (!CreateFolderPath(NormalizePath(mf.DestDir))) {
+    g_problems.push_back(path + " : dossier de destination " + mf.DestDir + " introuvable");
+    return false;
+  }
+  mf.lb6.caption = path;
+  mf.Touch();
+  const Status s = CopyOneFile(FileNameOfPath(path), NormalizePath(FolderOfPath(path)),
+                               NormalizePath(mf.DestDir + "\\"), &mf);
+  if (!s.ok()) {
+    g_problems.push_back(path + " : " + InOutErrorText(int(s.code())));
+    return false;
+  }
+  AnyFileCopied = true;
+  return true;
+}
+
+// The dialog for one edition; DestDir holds the result (empty: cancelled).
+void AskDestination(TMF& mf, const std::string& productName) {
+  mf.FSave->SetFolder(mf.DestDir);
+  mf.FSave->caption = "SELECTION DU REPERTOIRE : " + productName;
+  Ui().ShowModal(*mf.FSave);
+}
+
+// The installed folder as an absolute path, so that a relative name typed
+// in the dialog still locates the program from the desktop.
+std::string AbsoluteFolder(const std::string& folder) {
+  std::string full;
+  if (!Sys().FullPath(folder, &full).ok()) full = folder;
+  return NormalizePath(full + "\\");
+}
+
+void ShowInterrupted() {
+  // The cursor would otherwise stay busy over a window that waits for input.
+  Ui().SetCursor(Cursor::Default);
+  PlainBox(kInterruptedText);
+}
+
+// Expands one archive of the current folder entry by entry. It is deleted
+// only when every entry came out, since its content would be lost.
+void ExpandArchive(const std::string& archiveName, const std::string& folder) {
+  std::string reason;
+  {
+    TArchive archive;
+    archive.SetZipFileName(archiveName);
+    const size_t n = archive.Entries().size();
+    if (archive.ZipFileName().empty()) {
+      reason = "son contenu n'a pas pu être lu";
+    } else {
+      size_t failed = 0;
+      for (size_t i = 0; i < n; ++i) {
+        archive.FileSpecs.clear();
+        archive.FileSpecs.push_back(archive.EntryAt(i).EntryName);
+        archive.ExtractOptions = ExtractDirNames | ExtractOverwrite;
+        archive.ExtractSelected();
+        if (archive.ExtractedCount() > 0) continue;
+        if (archive.LastErrorCode() >= 10701 && archive.LastErrorCode() <= 10705) {
+          reason = "la bibliothèque d'extraction XTRDLL.DLL n'a pas pu être chargée";
+          break;
+        }
+        ++failed;
+      }
+      if (reason.empty() && failed > 0)
+        reason = std::to_string(failed) + " fichier(s) sur " + std::to_string(n) +
+                 " n'ont pas pu être extraits (" + archive.LastMessage() + ")";
+    }
+  }
+  if (reason.empty()) {
+    if (Status s = Sys().RemoveFile(archiveName); !s.ok())
+      g_problems.push_back(folder + "\\" + archiveName + " : " + InOutErrorText(int(s.code())));
+    return;
+  }
+  const std::string text = "L'archive " + folder + "\\" + archiveName +
+                           " n'a pas été entièrement décompressée : " + reason +
+                           ".\r\n\r\nElle a été laissée dans le dossier d'installation.";
+  ++g_archiveProblems;
+  PlainBox(text);
+}
+
+std::string ProblemsText() {
+  std::string text = "Certains éléments n'ont pas pu être installés :\r\n";
+  for (size_t i = 0; i < g_problems.size() && i < kProblemsShown; ++i)
+    text += "\r\n" + g_problems[i];
+  if (g_problems.size() > kProblemsShown)
+    text += "\r\n… et " + std::to_string(g_problems.size() - kProblemsShown) + " autre(s).";
+  return text;
+}
+
+}  // namespace
+
+bool ProductInstalled(int code) { return g_installed.count(code) != 0; }
+const StringList& RunProblems() { return g_problems; }
+
+void CountProductFiles(TMF& mf, int code) {
+  try {
+    const Product* p = FindProduct(code);
+    CurrentProductName = p->displayName;
+    const std::string folder = NormalizePath(SourceRoot + "\\" + CurrentProductName);
+    // A tree edition copies its whole tree, so that is what it counts.
+    if (p->mode == CopyMode::Tree) {
+      if (!FolderExists(folder)) throw EInOutError(kErrorPathNotFound);
+      StringList dirList;
+      ListTree(folder, mf.CountList, dirList);
+      return;
+    }
+    AppendFiles(folder, mf.CountList);
+    const std::string shared = SharedFolderOf(code);
+    if (!shared.empty()) AppendFiles(SourceRoot + "\\" + shared, mf.CountList);
+  } catch (const std::exception&) {
+    // A missing folder contributes nothing.
+  }
+}
+
+void GatherProductFiles(TMF& mf, int code) {
+  CurrentProductName = FindProduct(code)->displayName;
+  DestFolderName = DefaultDestFolderName(code, SuiteMarker);
+  mf.CopyList.clear();
+  g_ownFileCount = 0;
+  try {
+    g_ownFileCount = AppendFiles(SourceRoot + "\\" + CurrentProductName, mf.CopyList);
+    const std::string shared = SharedFolderOf(code);
+    if (!shared.empty()) AppendFiles(SourceRoot + "\\" + shared, mf.CopyList);
+  } catch (const std::exception&) {
+    // A missing shared folder keeps the edition's own files.
+  }
+}
+
+void CopyGatheredFiles(TMF& mf) {
+  if (mf.CopyList.empty()) return;
+  try {
+    mf.DestDir = NormalizePath("C:\\MORVANTEC\\" + DestFolderName + "\\");
+    if (!CreateFolderPath(mf.DestDir)) {
+      g_problems.push_back(CurrentProductName + " : le dossier " + mf.DestDir +
+                           " n'a pas pu être créé");
+      return;
+    }
+    AskDestination(mf, CurrentProductName);
+    if (mf.DestDir.empty()) return;
+    if (!CreateFolderPath(mf.DestDir)) {
+      g_problems.push_back(CurrentProductName + " : le dossier " + mf.DestDir +
+                           " n'a pas pu être créé");
+      ShortcutsOffered = true;
+      return;
+    }
+    Ui().SetCursor(Cursor::HourGlass);
+    Ui().RepaintNow(mf);
+    size_t ownCopied = 0;
+    for (size_t i = 0; i < mf.CopyList.size(); ++i) {
+      if (CopyListedFile(mf, mf.CopyList[i]) && i < g_ownFileCount) ++ownCopied;
+      Ui().RepaintNow(mf);
+      mf.AdvanceProgress();
+      Ui().RepaintNow(mf);
+    }
+    mf.lb6.caption.clear();
+    Ui().SetCursor(Cursor::Default);
+    g_installedFolder = ownCopied > 0 ? AbsoluteFolder(mf.DestDir) : "";
+    ShortcutsOffered = true;
+  } catch (const std::exception&) {
+    ShowInterrupted();
+  }
+}
+
+void InstallTreeProduct(TMF& mf, const std::string& name) {
+  g_installedFolder.clear();
+  try {
+    TreeFileList.clear();
+    mf.DestDir = NormalizePath("C:\\MORVANTEC\\" + name + "\\");
+    ListTree(NormalizePath(SourceRoot + "\\" + name), TreeFileList, mf.DirList);
+    if (!CreateFolderPath(NormalizePath(mf.DestDir))) return;
+    AskDestination(mf, name);
+    // A cancelled dialog leaves DestDir empty, and creating it fails.
+    if (!CreateFolderPath(NormalizePath(mf.DestDir))) return;
+    Ui().SetCursor(Cursor::HourGlass);
+    Ui().RepaintNow(mf);
+    size_t copied = 0;
+    for (const std::string& path : TreeFileList) {
+      if (CopyListedFile(mf, path)) ++copied;
+      mf.AdvanceProgress();
+      Ui().RepaintNow(mf);
+    }
+    std::string folder;
+    const StringList archives = ListFolder(mf.DestDir, "ezx*.zip", ListKinds::Files, &folder);
+    if (!archives.empty()) {
+      Ui().SetCursor(Cursor::HourGlass);
+      for (const std::string& archive : archives) ExpandArchive(archive, folder);
+      Ui().SetCursor(Cursor::Default);
+    }
+    mf.lb6.caption.clear();
+    Ui().SetCursor(Cursor::Default);
+    if (copied > 0) g_installedFolder = AbsoluteFolder(folder);
+  } catch (const std::exception&) {
+    ShowInterrupted();
+  }
+}
+
+void InstallRun(TMF& mf) {
+  try {
+    ShortcutsOffered = false;
+    g_problems.clear();
+    g_archiveProblems = 0;
+    g_installed.clear();
+    // The selection is taken once: boxes clicked while archives expand do
+    // not change the run under way.
+    std::vector<const Product*> selected;
+    for (const Product& p : ProductCatalogue())
+      if (mf.Box(p.code).checked) selected.push_back(&p);
+
+    mf.CountList.clear();
+    for (const Product* p : selected) CountProductFiles(mf, p->code);
+    if (mf.CountList.empty()) {
+      mf.ShowEmptySource();
+      return;
+    }
+    mf.ShowRunning(int(mf.CountList.size()));
+    for (const Product* p : selected) {
+      g_installedFolder.clear();
+      if (p->mode == CopyMode::Flat) {
+        GatherProductFiles(mf, p->code);
+        CopyGatheredFiles(mf);
+      } else {
+        InstallTreeProduct(mf, p->displayName);
+        if (p->code == 20 || p->code == 21) ShortcutsOffered = true;
+      }
+      if (p->shortcutStem == nullptr) continue;
+      InstalledDir(p->code) = mf.DestDir + "\\";
+      if (!g_installedFolder.empty()) {
+        InstalledDir(p->code) = g_installedFolder;
+        g_installed.insert(p->code);
+      }
+    }
+    mf.ShowDone(AnyFileCopied, ShortcutsOffered);
+    if (!g_problems.empty() || g_archiveProblems > 0) {
+      mf.lbRC1.caption = AnyFileCopied ? kPartialCopyText : kNothingCopiedText;
+      mf.Touch();
+    }
+    if (!g_problems.empty()) PlainBox(ProblemsText());
+  } catch (const std::exception&) {
+    ConfirmationBox(kRunFailureText, BoxButtons::Ok);
+    Ui().Terminate();
+  }
+}
+
+}  // namespace morv

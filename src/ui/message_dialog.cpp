@@ -1,0 +1,147 @@
+#include "ui/message_dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <utility>
+#include <vector>
+
+namespace morv {
+
+namespace {
+
+struct ButtonSpec {
+  const char* caption;
+  int result;
+};
+
+std::vector<ButtonSpec> ButtonsOf(BoxButtons buttons) {
+  switch (buttons) {
+    case BoxButtons::Ok:
+      return {{"OK", kResultOk}};
+    case BoxButtons::OkCancel:
+      return {{"OK", kResultOk}, {"Annuler", kResultCancel}};
+    case BoxButtons::AbortRetryIgnore:
+      return {
+          {"&Abandonner", kResultAbort}, {"&Réessayer", kResultRetry}, {"&Ignorer", kResultIgnore}};
+    case BoxButtons::YesNoCancel:
+      return {{"&Oui", kResultYes}, {"&Non", kResultNo}, {"Annuler", kResultCancel}};
+    case BoxButtons::YesNo:
+      return {{"&Oui", kResultYes}, {"&Non", kResultNo}};
+  }
+  return {{"OK", kResultOk}};
+}
+
+// Escape answers Cancel where there is one, else No, else OK.
+int EscapeResultOf(BoxButtons buttons) {
+  switch (buttons) {
+    case BoxButtons::Ok:
+      return kResultOk;
+    case BoxButtons::YesNo:
+      return kResultNo;
+    case BoxButtons::AbortRetryIgnore:
+      return kResultAbort;
+    default:
+      return kResultCancel;
+  }
+}
+
+QStyle::StandardPixmap PixmapOf(BoxIcon icon) {
+  switch (icon) {
+    case BoxIcon::Information:
+      return QStyle::SP_MessageBoxInformation;
+    case BoxIcon::Question:
+      return QStyle::SP_MessageBoxQuestion;
+    case BoxIcon::Warning:
+      return QStyle::SP_MessageBoxWarning;
+    default:
+      return QStyle::SP_MessageBoxCritical;
+  }
+}
+
+}  // namespace
+
+MessageDialog::MessageDialog(const BoxRequest& request, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      escapeResult_(EscapeResultOf(request.buttons)) {
+  setWindowTitle(QString::fromStdString(request.caption));
+  setModal(true);
+  auto* body = new QHBoxLayout;
+  if (request.icon != BoxIcon::None) {
+    auto* icon = new QLabel;
+    icon->setObjectName("icon");
+    icon->setPixmap(style()->standardIcon(PixmapOf(request.icon)).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+    body->addWidget(icon);
+  }
+  // Windows boxes break lines at \r\n; Qt wants \n alone.
+  QString text = QString::fromStdString(request.text);
+  text.replace("\r\n", "\n");
+  auto* label = new QLabel(text);
+  label->setObjectName("text");
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(text.size() > 80);
+  body->addWidget(label, 1);
+
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  int defaultResult = DefaultResult(request.buttons);
+  for (const ButtonSpec& spec : ButtonsOf(request.buttons)) {
+    auto* button = new QPushButton(QString::fromUtf8(spec.caption));
+    button->setObjectName(QString::number(spec.result));
+    int result = spec.result;
+    connect(button, &QPushButton::clicked, this, [this, result] { Answer(result); });
+    button->setAutoDefault(false);
+    if (result == defaultResult) {
+      button->setDefault(true);
+      button->setFocus();
+    }
+    row->addWidget(button);
+  }
+  row->addStretch();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(body);
+  layout->addLayout(row);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+int MessageDialog::DefaultResult(BoxButtons buttons) {
+  return buttons == BoxButtons::YesNo || buttons == BoxButtons::YesNoCancel ? kResultYes
+         : buttons == BoxButtons::AbortRetryIgnore                          ? kResultAbort
+                                                                            : kResultOk;
+}
+
+int MessageDialog::Run() {
+  answer_ = kResultCancel;
+  exec();
+  return answer_;
+}
+
+void MessageDialog::Answer(int result) {
+  answer_ = result;
+  done(result);
+}
+
+void MessageDialog::closeEvent(QCloseEvent* event) {
+  // The title bar's close button (or Alt+F4): Windows answers 2.
+  answer_ = kResultCancel;
+  event->accept();
+  done(kResultCancel);
+}
+
+void MessageDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    Answer(escapeResult_);
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace morv

@@ -1,0 +1,145 @@
+#include "ui/qt_port.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "ui/form_window.h"
+#include "ui/message_dialog.h"
+
+// The pictures live in this static library; nothing else references them.
+static void LoadPictures() { Q_INIT_RESOURCE(morvantec); }
+
+namespace morv {
+
+QtPort::QtPort(std::string title) : title_(std::move(title)) {
+  LoadPictures();
+  // Fonts of the Windows layouts that Linux lacks: metric-alike families
+  // first, then whatever the toolkit picks.
+  QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arimo", "Nimbus Sans"});
+  QFont::insertSubstitutions("MS Serif", {"Liberation Serif", "Tinos", "Nimbus Roman"});
+  QApplication::setApplicationDisplayName(QString());
+}
+
+QtPort::~QtPort() {
+  if (cursor_ == Cursor::HourGlass) QApplication::restoreOverrideCursor();
+}
+
+FormWindow& QtPort::Bind(Form& form) {
+  auto window = std::make_unique<FormWindow>(form, *this);
+  FormWindow& w = *window;
+  windows_[&form] = std::move(window);
+  if (main_ == nullptr) main_ = &form;
+  return w;
+}
+
+FormWindow* QtPort::WindowOf(const Form& form) const {
+  auto it = windows_.find(&form);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+void QtPort::Unbind(const Form& form) {
+  if (&form == main_) main_ = nullptr;
+  windows_.erase(&form);
+}
+
+QWidget* QtPort::Owner() const { return main_ ? WindowOf(*main_) : nullptr; }
+
+void QtPort::Call(const std::function<void()>& handler) {
+  RunGuarded(handler);
+  SyncAll();
+}
+
+void QtPort::SyncAll() {
+  for (auto& [form, window] : windows_) window->Sync();
+}
+
+int QtPort::ShowBox(const BoxRequest& request) {
+  SyncAll();
+  MessageDialog box(request, Owner());
+  return box.Run();
+}
+
+void QtPort::ShowModal(Form& form) {
+  FormWindow* w = WindowOf(form);
+  if (w == nullptr) return;
+  form.closeRequested = false;
+  form.visible = true;
+  w->Sync();
+  SyncAll();
+  w->inModalLoop = true;
+  w->setWindowModality(Qt::ApplicationModal);
+  w->exec();
+  w->inModalLoop = false;
+  form.closeRequested = false;
+  form.visible = false;
+}
+
+void QtPort::CloseForm(Form& form) {
+  form.closeRequested = true;
+  form.visible = false;
+  FormWindow* w = WindowOf(form);
+  if (w == nullptr) return;
+  w->CloseFromProgram();
+  // The main window going away ends the program, nested loops included.
+  if (&form == main_)
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void QtPort::ShowForm(Form& form) {
+  form.visible = true;
+  if (FormWindow* w = WindowOf(form)) {
+    w->Sync();
+    w->show();
+  }
+}
+
+void QtPort::SetCursor(Cursor cursor) {
+  if (cursor == cursor_) return;
+  if (cursor == Cursor::HourGlass) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+  cursor_ = cursor;
+}
+
+void QtPort::RepaintNow(Form& form) {
+  if (FormWindow* w = WindowOf(form)) {
+    w->Sync();
+    if (w->isVisible()) w->repaint();
+  }
+}
+
+void QtPort::ProcessMessages() {
+  SyncAll();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtPort::ProcessNonInput() {
+  SyncAll();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtPort::ShowErrorBox(const std::string& text) {
+  SyncAll();
+  MessageDialog box({text, title_, BoxIcon::Error, BoxButtons::Ok}, Owner());
+  box.Run();
+}
+
+void QtPort::Terminate() {
+  terminated_ = true;
+  // Queued, so that it also works before the event loop has started.
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+std::uintptr_t QtPort::ApplicationWindow() { return reinterpret_cast<std::uintptr_t>(Owner()); }
+
+void InstallFrenchTranslations() {
+  static QTranslator qtbase;
+  if (qtbase.load("qtbase_fr", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qtbase);
+}
+
+}  // namespace morv

@@ -1,0 +1,300 @@
+#include "installer/install_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "archive/xtrdll/xtrdll.h"
+#include "forms/scripted_port.h"
+#include "installer/catalogue.h"
+#include "installer/file_copy.h"
+#include "installer/folders.h"
+#include "installer/globals.h"
+#include "installer/mfp.h"
+#include "installer/shortcuts.h"
+#include "installer/usave.h"
+#include "platform/fault_platform.h"
+#include "platform/testing/temp_drives.h"
+
+namespace morv {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kRepo = fs::path(__FILE__).parent_path().parent_path().parent_path();
+
+// The sample medium as drive D:, prepared as a pressed CD, the program
+// started from its root, the licence accepted.
+class InstallRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterXtrDll();
+    ResetGlobals();
+    medium_ = drives_.MapDrive('D');
+    fs::copy(kRepo / "examples" / "medium", medium_, fs::copy_options::recursive);
+    const std::string prepare =
+        "'" + (kRepo / "scripts" / "prepare-medium.sh").string() + "' '" + medium_ + "'";
+    ASSERT_EQ(std::system(prepare.c_str()), 0);
+    uint32_t attributes = 0;
+    marksKept_ = Sys().GetAttributes("D:\\MORVANTEC\\T_VOLARE\\Thumbs.db", &attributes).ok() &&
+                 (attributes & kAttrHidden) != 0;
+    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\").ok());
+    mf_.FormCreate();
+    fsave_ = std::make_unique<TFSave>(mf_);
+    // Each dialog is confirmed with the folder it proposes.
+    port_.onShowModal = [this](Form&) {
+      captions_.push_back(fsave_->caption);
+      fsave_->btVAClick();
+    };
+  }
+
+  void Select(std::initializer_list<int> codes) {
+    for (int code : codes) {
+      mf_.Box(code).checked = true;
+      mf_.ckClick();
+    }
+    mf_.btInsClick();
+    mf_.rgAR.itemIndex = 1;
+    mf_.rgARClick();
+  }
+  void Run() { mf_.btContClick(); }
+  bool Exists(const std::string& path) {
+    uint32_t attributes = 0;
+    return Sys().GetAttributes(path, &attributes).ok();
+  }
+  uint32_t Attributes(const std::string& path) {
+    uint32_t attributes = 0;
+    EXPECT_TRUE(Sys().GetAttributes(path, &attributes).ok()) << path;
+    return attributes;
+  }
+  std::string Medium(const std::string& relative) {
+    std::ifstream in(medium_ + "/MORVANTEC/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  TempDrives drives_;
+  std::string medium_;
+  bool marksKept_ = false;
+  ScriptedPort port_;
+  ScopedUi ui_{&port_};
+  TMF mf_;
+  std::unique_ptr<TFSave> fsave_;
+  std::vector<std::string> captions_;
+};
+
+TEST_F(InstallRunTest, WholeRunInstallsFlatAndTreeEditionsInCatalogueOrder) {
+  Select({37, 20, 32, 10, 0});
+  Run();
+
+  // One dialog per edition, in catalogue order; PRIMSKET is offered ORNA's
+  // folder since both ORNA base editions are on the medium.
+  EXPECT_EQ(captions_,
+            (std::vector<std::string>{
+                "SELECTION DU REPERTOIRE : T_VOLARE", "SELECTION DU REPERTOIRE : PRIMSKET",
+                "SELECTION DU REPERTOIRE : MIRALD", "SELECTION DU REPERTOIRE : ORNA",
+                "SELECTION DU REPERTOIRE : ORNA Exercices"}));
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"),
+            Medium("T_VOLARE/T_VOLARE.exe"));
+  EXPECT_EQ(Exists("C:\\MORVANTEC\\T_VOLARE\\Thumbs.db"), !marksKept_);
+  // PRIMSKET and ORNA share a folder; the shared files come with ORNA.
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\ORNA\\PRIMSKET.exe"));
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\ORNA\\README"));
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\ORNA\\gabarits.dat"),
+            Medium("ORNA communs/gabarits.dat"));
+  // The CD's read-only mark does not come along.
+  EXPECT_EQ(Attributes("C:\\MORVANTEC\\ORNA\\ORNA.exe") & (kAttrReadOnly | kAttrHidden), 0u);
+
+  // MIRALD: its tree lands flat, the archive is expanded with its folders and
+  // then deleted; the hidden folder stays on the CD.
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\MIRALD\\modèle.txt"),
+            Medium("MIRALD/a/a1/modèle.txt"));
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\MIRALD\\notes.txt"),
+            Medium("MIRALD/b/sous/notes.txt"));
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\aide\\images\\logo.dat"));
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\modèles\\pièce.dat"));
+  EXPECT_FALSE(Exists("C:\\MORVANTEC\\MIRALD\\ezx1.zip"));
+  EXPECT_EQ(Exists("C:\\MORVANTEC\\MIRALD\\secret.txt"), !marksKept_);
+  // ORNA Exercices holds files only in sub-folders; they count and install.
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\ORNA Exercices\\fig1.dat"));
+
+  EXPECT_EQ(mf_.State(), WizardState::Done);
+  EXPECT_EQ(mf_.lbRC1.caption, kCopyDoneText);
+  EXPECT_TRUE(mf_.btRac.visible);
+  EXPECT_FALSE(mf_.btCont.visible);
+  EXPECT_EQ(mf_.pgf.maximum, int(mf_.CountList.size()));
+  EXPECT_EQ(mf_.pgf.position, mf_.pgf.maximum);
+  EXPECT_TRUE(mf_.lb6.caption.empty());
+  EXPECT_EQ(port_.GetCursor(), Cursor::Default);
+  EXPECT_TRUE(port_.boxes.empty()) << port_.boxes[0].request.text;
+  EXPECT_TRUE(RunProblems().empty());
+  EXPECT_EQ(InstalledDir(0), "C:\\MORVANTEC\\T_VOLARE\\");
+  EXPECT_EQ(InstalledDir(10), "C:\\MORVANTEC\\ORNA\\");
+  EXPECT_TRUE(ProductInstalled(20));
+
+  // Shortcuts: the checked editions whose program is installed, then the
+  // closing message and the end of the window.
+  mf_.Box(1).checked = true;  // checked only now: never installed
+  mf_.btRacClick();
+  std::string desktop;
+  ASSERT_TRUE(Sys().DesktopFolder(&desktop).ok());
+  for (const char* name : {"T_VOLARE", "PRIMSKET", "MIRALD", "ORNA"}) {
+    EXPECT_TRUE(Exists(desktop + "\\" + name + ".LNK")) << name;
+    EXPECT_TRUE(Exists(desktop + "\\" + name + ".desktop")) << name;
+  }
+  EXPECT_FALSE(Exists(desktop + "\\T_VOLARE Demo.LNK"));
+  EXPECT_FALSE(Exists(desktop + "\\ORNA Exercices.LNK"));
+  ASSERT_EQ(port_.boxes.size(), 1u);
+  EXPECT_EQ(port_.boxes[0].request.text, kFinishedText);
+  EXPECT_EQ(port_.boxes[0].request.caption, "Information");
+  EXPECT_TRUE(mf_.closeRequested);
+}
+
+TEST_F(InstallRunTest, CancelledDialogsAndEmptySources) {
+  // Nothing to copy: no dialog, the empty-source text, "Continuer" stays.
+  Select({11});
+  Run();
+  EXPECT_TRUE(captions_.empty());
+  EXPECT_EQ(mf_.lbRC1.caption, kEmptySourceText);
+  EXPECT_TRUE(mf_.btCont.visible);
+
+  // Every dialog cancelled: a flat edition silently, a tree edition with
+  // "Installation interrompue. ", the cursor back to normal; no shortcuts.
+  port_.onShowModal = [this](Form&) { fsave_->btANClick(); };
+  mf_.Box(0).checked = true;
+  mf_.Box(20).checked = true;
+  Run();
+  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{kInterruptedText});
+  EXPECT_EQ(port_.GetCursor(), Cursor::Default);
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\T_VOLARE"));  // the default folder was made first
+  EXPECT_FALSE(Exists("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"));
+  EXPECT_EQ(mf_.lbRC1.caption, kEmptySourceText);
+  EXPECT_FALSE(mf_.btRac.visible);
+  EXPECT_FALSE(ProductInstalled(0));
+}
+
+TEST_F(InstallRunTest, FailedCopiesAreReportedAndNeverReplaceAGoodFile) {
+  drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe", "bonne version");
+  FaultPlatform faults(&drives_.platform());
+  SetSys(&faults);
+  faults.failCopyAt = 2;  // T_VOLARE.exe, after Lisezmoi.txt in listing order
+  faults.failCopyAfterBytes = 2;
+  Select({0});
+  Run();
+  SetSys(&drives_.platform());
+
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"), "bonne version");
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\T_VOLARE\\Lisezmoi.txt"));
+  EXPECT_EQ(mf_.lbRC1.caption, kPartialCopyText);
+  ASSERT_EQ(RunProblems().size(), 1u);
+  EXPECT_NE(RunProblems()[0].find("T_VOLARE.exe"), std::string::npos);
+  ASSERT_EQ(port_.boxes.size(), 1u);
+  EXPECT_NE(port_.boxes[0].request.text.find("T_VOLARE.exe"), std::string::npos);
+  // No temporary file is left behind.
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(Sys().ListDirectory("C:\\MORVANTEC\\T_VOLARE", "*.tmp", &entries).ok());
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(InstallRunTest, ArchivesThatDoNotExpandWholeAreKeptWithOneMessage) {
+  // A broken archive beside the good one, and the library missing for a
+  // second run.
+  drives_.WriteFile("D:\\MORVANTEC\\MIRALD\\ezx2.zip", "PK\x05\x06 ceci n'est pas une archive");
+  Select({20});
+  Run();
+  EXPECT_FALSE(Exists("C:\\MORVANTEC\\MIRALD\\ezx1.zip"));
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx2.zip"));
+  const auto texts = port_.BoxTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(texts.back().find("ezx2.zip"), std::string::npos) << texts.back();
+
+  port_.boxes.clear();
+  drives_.WriteFile("D:\\MORVANTEC\\MIRALD\\ezx2.zip", Medium("MIRALD/data/ezx1.zip"));
+  FaultPlatform faults(&drives_.platform());
+  faults.failModule = "XTRDLL.DLL";
+  SetSys(&faults);
+  mf_.btCont.visible = true;  // a second run, as if started anew
+  Run();
+  SetSys(&drives_.platform());
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx1.zip"));
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx2.zip"));
+  // The library's own five messages once per archive, then ours.
+  int ours = 0;
+  for (const auto& text : port_.BoxTexts())
+    if (text.find("XTRDLL.DLL") != std::string::npos) ++ours;
+  EXPECT_EQ(ours, 2);
+  EXPECT_LE(port_.boxes.size(), 2u * 6u + 1u);
+}
+
+TEST_F(InstallRunTest, ShortcutsPointOnlyAtInstalledProgramsWithAbsoluteTargets) {
+  // ORNA in a folder typed as a relative name; T_VOLARE Demo cancelled.
+  ASSERT_TRUE(CreateFolderPath("C:\\Logiciels"));
+  port_.onShowModal = [this](Form&) {
+    if (fsave_->caption.find("Demo") != std::string::npos) return fsave_->btANClick();
+    if (fsave_->caption.find("ORNA") != std::string::npos) {
+      fsave_->SetFolder("C:\\");
+      fsave_->edNF.text = "Logiciels";
+    }
+    fsave_->btVAClick();
+  };
+  Select({1, 32});
+  Run();
+  EXPECT_EQ(InstalledDir(32), "C:\\Logiciels\\");
+  EXPECT_FALSE(ProductInstalled(1));
+  port_.boxes.clear();
+  mf_.btRacClick();
+  std::string desktop;
+  ASSERT_TRUE(Sys().DesktopFolder(&desktop).ok());
+  EXPECT_FALSE(Exists(desktop + "\\T_VOLARE Demo.LNK"));
+  const std::string link = drives_.ReadFile(desktop + "\\ORNA.LNK");
+  EXPECT_NE(link.find("C:\\Logiciels\\ORNA.exe"), std::string::npos);
+  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{kFinishedText});
+}
+
+TEST_F(InstallRunTest, AShortcutThatCannotBeWrittenIsReportedFirst) {
+  Select({0});
+  Run();
+  std::string desktop;
+  ASSERT_TRUE(Sys().DesktopFolder(&desktop).ok());
+  // A folder where the link should go: the link cannot replace it.
+  ASSERT_TRUE(CreateFolderPath(desktop + "\\T_VOLARE.LNK"));
+  port_.boxes.clear();
+  mf_.btRacClick();
+  const auto texts = port_.BoxTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("T_VOLARE"), std::string::npos);
+  EXPECT_EQ(texts[1], kFinishedText);
+}
+
+// A platform whose desktop cannot be located.
+class NoDesktop : public PlatformWrapper {
+ public:
+  using PlatformWrapper::PlatformWrapper;
+  Status DesktopFolder(std::string*) override { return Status::Error(kErrorPathNotFound); }
+};
+
+TEST_F(InstallRunTest, ADesktopThatCannotBeLocatedIsReported) {
+  Select({0});
+  Run();
+  NoDesktop noDesktop(&drives_.platform());
+  SetSys(&noDesktop);
+  mf_.btRacClick();
+  SetSys(&drives_.platform());
+  const auto texts = port_.BoxTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("bureau"), std::string::npos);
+  EXPECT_EQ(texts[1], kFinishedText);
+  EXPECT_TRUE(mf_.closeRequested);
+}
+
+TEST_F(InstallRunTest, CopyOneFileLeavesASourceCopiedOntoItselfIntact) {
+  const std::string before = drives_.ReadFile("D:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe");
+  EXPECT_TRUE(
+      CopyOneFile("t_volare.EXE", "D:\\MORVANTEC\\T_VOLARE", "d:\\morvantec\\t_volare\\").ok());
+  EXPECT_EQ(drives_.ReadFile("D:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"), before);
+}
+
+}  // namespace
+}  // namespace morv

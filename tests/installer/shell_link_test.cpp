@@ -1,0 +1,101 @@
+#include "installer/shell_link.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace morv {
+namespace {
+
+uint32_t U32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b.at(at + i));
+  return v;
+}
+
+uint16_t U16(const std::string& b, size_t at) {
+  return uint16_t(static_cast<unsigned char>(b.at(at)) | static_cast<unsigned char>(b.at(at + 1))
+                                                             << 8);
+}
+
+std::string CString(const std::string& b, size_t at) { return b.substr(at, b.find('\0', at) - at); }
+
+ShellLink Sample() {
+  ShellLink link;
+  link.target = "C:\\MORVANTEC\\T_VOLARE Démo\\T_VOLARE.exe";
+  link.workingDir = "C:\\MORVANTEC\\T_VOLARE Démo";
+  link.volumeLabel = "système";
+  link.driveSerial = 0x1234ABCD;
+  link.fileSize = 4096;
+  link.fileAttributes = 0x20;
+  return link;
+}
+
+TEST(ShellLinkTest, LayoutFieldByField) {
+  const std::string b = BuildShellLink(Sample());
+  EXPECT_EQ(U32(b, 0), 0x4Cu);
+  EXPECT_EQ(b.substr(4, 16),
+            std::string("\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16));
+  const uint32_t flags = U32(b, 20);
+  EXPECT_EQ(flags, 0x02u | 0x10u | 0x80u);  // link info, working folder, Unicode; no name
+  EXPECT_EQ(U32(b, 24), 0x20u);
+  EXPECT_EQ(U32(b, 52), 4096u);
+  EXPECT_EQ(U32(b, 60), 5u);  // show command
+
+  const size_t info = 76;
+  const uint32_t infoSize = U32(b, info);
+  ASSERT_EQ(U32(b, info + 4), 0x24u);
+  EXPECT_EQ(U32(b, info + 8), 1u);  // volume ID and local base path
+  const size_t volume = info + U32(b, info + 12);
+  EXPECT_EQ(U32(b, volume + 4), 3u);  // fixed drive
+  EXPECT_EQ(U32(b, volume + 8), 0x1234ABCDu);
+  EXPECT_EQ(CString(b, volume + U32(b, volume + 12)), "syst\xE8me");
+  EXPECT_EQ(CString(b, info + U32(b, info + 16)), "C:\\MORVANTEC\\T_VOLARE D\xE9mo\\T_VOLARE.exe");
+  EXPECT_EQ(U32(b, info + 20), 0u);
+  EXPECT_EQ(CString(b, info + U32(b, info + 24)), "");
+  const size_t wide = info + U32(b, info + 28);
+  EXPECT_EQ(b.substr(wide, ToUtf16Le(Sample().target).size()), ToUtf16Le(Sample().target));
+
+  const size_t strings = info + infoSize;
+  const uint16_t count = U16(b, strings);
+  EXPECT_EQ(b.substr(strings + 2, count * 2u), ToUtf16Le(Sample().workingDir));
+  EXPECT_EQ(U32(b, strings + 2 + count * 2u), 0u);  // terminal block
+  EXPECT_EQ(b.size(), strings + 2 + count * 2u + 4);
+}
+
+TEST(ShellLinkTest, TextConversions) {
+  EXPECT_EQ(ToWindows1252("Démo € œ 中"), "D\xE9mo \x80 \x9C ?");
+  EXPECT_EQ(ToUtf16Le("é𝄞"), std::string("\xE9\x00\x34\xD8\x1E\xDD", 6));
+  // A byte that is no UTF-8 is read as Windows-1252 rather than dropped.
+  EXPECT_EQ(ToUtf16Le("\x80"), std::string("\xAC\x20", 2));
+}
+
+// An independent reader of the format, where the machine has one.
+TEST(ShellLinkTest, IndependentReaderFindsTargetAndWorkingFolder) {
+  if (std::system("command -v lnkinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "lnkinfo missing";
+  char path[] = "/tmp/linkXXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string bytes = BuildShellLink(Sample());
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  close(fd);
+  const std::string out = std::string(path) + ".txt";
+  ASSERT_EQ(std::system(("lnkinfo " + std::string(path) + " > " + out).c_str()), 0);
+  std::ifstream in(out);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path);
+  std::remove(out.c_str());
+  EXPECT_NE(text.find("Local path\t\t\t: C:\\MORVANTEC\\T_VOLARE Démo\\T_VOLARE.exe"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Working directory\t\t: C:\\MORVANTEC\\T_VOLARE Démo"), std::string::npos);
+  EXPECT_NE(text.find("Volume label\t\t\t: système"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morv
