@@ -243,7 +243,9 @@ class PosixPlatform : public Platform {
  private:
   void RefreshDrives();
   // The drive behind a letter: 15 when unmapped, 21 when its folder is missing.
-  Status DriveFolder(char letter, std::string* folder);
+  // The host folder of a drive; refresh false when the caller has just
+  // refreshed the drive table.
+  Status DriveFolder(char letter, std::string* folder, bool refresh = true);
   Status Parse(const std::string& path, WinPath* out);
   Status Resolve(const std::string& path, Resolved* r);
   Status DriveOfRoot(const std::string& root, std::string* folder);
@@ -342,8 +344,8 @@ void PosixPlatform::RefreshDrives() {
   drivesLoadedAt_ = now;
 }
 
-Status PosixPlatform::DriveFolder(char letter, std::string* folder) {
-  RefreshDrives();
+Status PosixPlatform::DriveFolder(char letter, std::string* folder, bool refresh) {
+  if (refresh) RefreshDrives();
   letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
   if (letter < 'A' || letter > 'Z') return Status::Error(kErrorInvalidDrive);
   Drive& d = drives_[letter - 'A'];
@@ -485,26 +487,52 @@ Status PosixPlatform::Resolve(const std::string& path, Resolved* r) {
   *r = Resolved();
   Status s = Parse(path, &r->win);
   if (!s.ok()) return s;
-  std::string root;
-  s = DriveFolder(r->win.drive, &root);
-  if (!s.ok()) return s;
   const auto& parts = r->win.parts;
-  // Exact names first: one stat for the whole path.
-  std::string exact = root;
-  for (const auto& p : parts) exact = JoinHost(exact, p);
-  if (stat(exact.c_str(), &r->st) == 0) {
+  std::string root, exact;
+  auto tryExact = [&] {
+    exact = root;
+    for (const auto& p : parts) exact = JoinHost(exact, p);
+    return stat(exact.c_str(), &r->st) == 0 ? 0 : errno;
+  };
+  // Exact names first: one stat for the whole path. A path found shows that
+  // its drive is there; only a miss needs the drive itself checked.
+  RefreshDrives();
+  const int letter = std::toupper(static_cast<unsigned char>(r->win.drive));
+  int error = ENOENT;
+  if (letter >= 'A' && letter <= 'Z' && drives_[letter - 'A'].mapped) {
+    root = drives_[letter - 'A'].folder;
+    if (!root.empty()) error = tryExact();
+  }
+  if (error != 0) {
+    const std::string known = root;
+    s = DriveFolder(r->win.drive, &root, false);
+    if (!s.ok()) return s;
+    if (root != known) error = tryExact();
+  }
+  if (error == 0) {
     r->host = exact;
     r->exists = true;
-  } else if (errno == ENOTDIR) {
+  } else if (error == ENOTDIR) {
     // A component is a file: nothing under it can exist, no search.
     r->host = exact;
     r->parentMissing = true;
     return Status::Ok();
-  } else if (errno != ENOENT) {
-    return posix::FromErrno(errno);
+  } else if (error != ENOENT) {
+    return posix::FromErrno(error);
   } else {
     std::string cur = root;
-    for (size_t i = 0; i < parts.size(); ++i) {
+    size_t first = 0;
+    // Most missing paths are a new name in a folder spelled exactly: one
+    // more stat saves walking the folders one by one.
+    if (parts.size() > 1) {
+      const std::string parent = exact.substr(0, exact.size() - parts.back().size() - 1);
+      struct stat st;
+      if (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        cur = parent;
+        first = parts.size() - 1;
+      }
+    }
+    for (size_t i = first; i < parts.size(); ++i) {
       std::string next = JoinHost(cur, parts[i]);
       struct stat st;
       bool found = stat(next.c_str(), &st) == 0;
