@@ -249,7 +249,10 @@ class PosixPlatform : public Platform {
   Status Parse(const std::string& path, WinPath* out);
   Status Resolve(const std::string& path, Resolved* r);
   Status DriveOfRoot(const std::string& root, std::string* folder);
-  const std::string* FindOnDisk(const std::string& folder, const std::string& name);
+  // The on-disk spelling of name in folder, found without regard to case;
+  // folderStat, when given, is a fresh stat of folder.
+  const std::string* FindOnDisk(const std::string& folder, const std::string& name,
+                                const struct stat* folderStat = nullptr);
   void NoteAdded(const std::string& host);
   void NoteRemoved(const std::string& host);
   uint32_t AttributesOf(const std::string& host, const struct stat& st);
@@ -427,9 +430,13 @@ Status PosixPlatform::Parse(const std::string& input, WinPath* out) {
 
 // On-disk name in folder that matches name without regard to case, from a
 // per-folder table kept while the folder's time stamp stays the same.
-const std::string* PosixPlatform::FindOnDisk(const std::string& folder, const std::string& name) {
+const std::string* PosixPlatform::FindOnDisk(const std::string& folder, const std::string& name,
+                                             const struct stat* folderStat) {
   struct stat st;
-  if (stat(folder.c_str(), &st) != 0) return nullptr;
+  if (folderStat != nullptr)
+    st = *folderStat;
+  else if (stat(folder.c_str(), &st) != 0)
+    return nullptr;
   const std::string key = text_.Fold(name);
   auto it = names_.find(folder);
   bool fresh = it != names_.end() && SameTime(it->second.mtime, st.st_mtim);
@@ -503,7 +510,9 @@ Status PosixPlatform::Resolve(const std::string& path, Resolved* r) {
     root = drives_[letter - 'A'].folder;
     if (!root.empty()) error = tryExact();
   }
-  if (error != 0) {
+  // A name missing in a known drive is looked for before the drive is
+  // checked: finding its folder shows the drive is there.
+  if (error != 0 && (root.empty() || error != ENOENT || parts.empty())) {
     const std::string known = root;
     s = DriveFolder(r->win.drive, &root, false);
     if (!s.ok()) return s;
@@ -521,14 +530,16 @@ Status PosixPlatform::Resolve(const std::string& path, Resolved* r) {
     return posix::FromErrno(error);
   } else {
     std::string cur = root;
+    struct stat curSt;
+    bool curKnown = false;
     size_t first = 0;
     // Most missing paths are a new name in a folder spelled exactly: one
     // more stat saves walking the folders one by one.
     if (parts.size() > 1) {
       const std::string parent = exact.substr(0, exact.size() - parts.back().size() - 1);
-      struct stat st;
-      if (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (stat(parent.c_str(), &curSt) == 0 && S_ISDIR(curSt.st_mode)) {
         cur = parent;
+        curKnown = true;
         first = parts.size() - 1;
       }
     }
@@ -538,11 +549,18 @@ Status PosixPlatform::Resolve(const std::string& path, Resolved* r) {
       bool found = stat(next.c_str(), &st) == 0;
       int error = found ? 0 : errno;
       if (error == ENOENT) {
-        if (const std::string* raw = FindOnDisk(cur, parts[i])) {
+        if (const std::string* raw = FindOnDisk(cur, parts[i], curKnown ? &curSt : nullptr)) {
           next = JoinHost(cur, *raw);
           found = stat(next.c_str(), &st) == 0;
           error = found ? 0 : errno;
         }
+      }
+      if (!found && i == 0 && !curKnown) {
+        // Nothing of the path is there: the drive itself may be gone.
+        std::string check;
+        s = DriveFolder(r->win.drive, &check, false);
+        if (!s.ok()) return s;
+        if (check != root) return Resolve(path, r);
       }
       if (!found || (i + 1 < parts.size() && !S_ISDIR(st.st_mode))) {
         r->parentMissing = i + 1 < parts.size();
@@ -552,6 +570,8 @@ Status PosixPlatform::Resolve(const std::string& path, Resolved* r) {
         return Status::Ok();
       }
       cur = next;
+      curSt = st;
+      curKnown = true;
       if (i + 1 == parts.size()) {
         r->st = st;
         r->exists = true;
