@@ -24,11 +24,13 @@ uint32_t Crc32(const std::string& data) {
   return ~crc;
 }
 
-// The fault platform, and a joined copy that cannot be opened for writing.
+// The fault platform, with a drive type and a joined copy that cannot be opened.
 class JoinPlatform : public FaultPlatform {
  public:
   using FaultPlatform::FaultPlatform;
   bool failWrite = false;
+  DriveType type = DriveType::Fixed;
+  DriveType GetDriveType(const std::string&) override { return type; }
   Status OpenForWrite(const std::string& p, std::unique_ptr<WritableFile>* f) override {
     return failWrite ? Status::Error(kErrorAccessDenied) : FaultPlatform::OpenForWrite(p, f);
   }
@@ -55,34 +57,38 @@ class JoinTest : public ::testing::Test {
     return names;
   }
 
-  // A spanned set of stored entries: the spanning marker and the local
-  // entries cut into set001.zip and set002.zip at cut, the directory alone
-  // in set003.zip, whose end record names disk 1 as the last one.
-  void WriteSet(const std::vector<testing::ZipItem>& items, size_t cut, size_t descriptor = 0,
-                const std::string& comment = "") {
-    auto z = testing::BuildZip(items, comment);
+  // Entries "a" and "bb" (extra field, 12-byte descriptor) stored: the marker
+  // and the local entries (183 bytes; bb's header at 39, name at 69, data at
+  // 71, descriptor at 171), changed, cut into set001.zip and set002.zip; the
+  // directory alone in set003.zip, whose end record names disk 1 as the last.
+  void WriteSet(size_t cut = 183, const std::function<void(std::string&)>& change = nullptr) {
+    auto b = Item("bb", std::string(100, 'b'));
+    b.flags = 8;
+    b.extra = "XY";
+    const std::vector<testing::ZipItem> items = {Item("a", "AAAA"), b};
+    auto z = testing::BuildZip(items, "comment");
     std::string data = "PK\x07\x08";
-    for (size_t i = 0, at = 0; i < items.size(); ++i) {
-      const size_t size = 30 + items[i].name.size() + items[i].data.size();
+    for (size_t i = 0, at = 0; i < items.size();
+         at += 30 + items[i].name.size() + items[i].data.size(), ++i) {
       Put32(z.bytes, at + 14, Crc32(items[i].data));
       Put32(z.bytes, z.records[i] + 16, Crc32(items[i].data));
-      data += z.bytes.substr(at, size);
-      at += size;
-      if (items[i].flags & 8)
-        data += (std::string("PK\x07\x08") + std::string(12, 'd')).substr(16 - descriptor);
+      data += z.bytes.substr(at, 30 + items[i].name.size() + items[i].data.size());
     }
+    data += std::string(12, 'd');
+    if (change) change(data);
     std::string dir = z.bytes.substr(z.records[0]);
-    const size_t end = z.endRecord - z.records[0];
-    Put16(dir, end + 4, 1);
-    Put16(dir, end + 6, 1);
-    Put32(dir, end + 16, 0);
-    drives_.WriteFile("C:\\w\\set001.zip", data.substr(0, cut));
-    drives_.WriteFile("C:\\w\\set002.zip", data.substr(cut));
+    Put16(dir, kDirEnd + 4, 1);
+    Put16(dir, kDirEnd + 6, 1);
+    Put32(dir, kDirEnd + 16, 0);
+    drives_.WriteFile("C:\\w\\set001.zip", data.substr(0, 30));
+    drives_.WriteFile("C:\\w\\set002.zip", data.substr(30, cut - 30));
     drives_.WriteFile("C:\\w\\set003.zip", dir);
   }
+  static constexpr size_t kDirEnd = 47 + 50;  // the end record in set003.zip
 
-  // Reads the set, breaks it and asks for every entry: the failure reported.
+  // Reads a sound set, breaks it and asks for every entry: the failure reported.
   int FailureAfter(const std::function<void()>& breakIt) {
+    WriteSet();
     port_.boxes.clear();
     archive_.SetZipFileName("C:\\w\\set003.zip");
     EXPECT_EQ(archive_.EntryCount(), 2);
@@ -148,66 +154,49 @@ TEST_F(JoinTest, SetsMadeByZipExtractAsTheWholeArchiveDoes) {
   }
 }
 
-TEST_F(JoinTest, DescriptorsWithoutSignatureAndEntriesOutOfOrder) {
-  auto b = Item("b", std::string(300, 'b'));
-  b.flags = 8;
-  WriteSet({Item("a", "AAAA"), b}, 20, 12);
-  // The local entries stored in the other order than the directory.
-  std::string first = drives_.ReadFile("C:\\w\\set001.zip") + drives_.ReadFile("C:\\w\\set002.zip");
-  first = "PK\x07\x08" + first.substr(39) + first.substr(4, 35);
-  drives_.WriteFile("C:\\w\\set001.zip", first.substr(0, 100));
-  drives_.WriteFile("C:\\w\\set002.zip", first.substr(100));
+TEST_F(JoinTest, RemovableDisksAreAskedFor) {
+  WriteSet();
   archive_.SetZipFileName("C:\\w\\set003.zip");
-  ASSERT_TRUE(Sys().MakeFolder("C:\\out").ok());
-  archive_.ExtractBaseDir = "C:\\out";
+  fault_.type = DriveType::Removable;
+  port_.boxAnswers = {kResultOk, kResultCancel};
   archive_.ExtractSelected();
-  EXPECT_TRUE(port_.boxes.empty());
-  EXPECT_EQ(archive_.ExtractedCount(), 2);
-  EXPECT_EQ(drives_.ReadFile("C:\\out\\a"), "AAAA");
-  EXPECT_EQ(drives_.ReadFile("C:\\out\\b"), std::string(300, 'b'));
+  EXPECT_EQ(port_.BoxTexts(),
+            (std::vector<std::string>{"Please insert last disk in set\r\nin drive: C:\\",
+                                      "Please insert disk volume 1 of 2\r\nin drive: C:\\"}));
+  EXPECT_EQ(port_.boxes[0].request.icon, BoxIcon::Error);
+  EXPECT_EQ(archive_.LastErrorCode(), 11007);
+  EXPECT_TRUE(TempFiles().empty());
+  archive_.Unattended = true;
+  archive_.ExtractSelected();
+  EXPECT_EQ(archive_.LastErrorCode(), 11025);
 }
 
 TEST_F(JoinTest, EveryFailureHasItsNumberAndLeavesNoFile) {
-  auto b = Item("bb", std::string(100, 'b'));
-  b.flags = 8;
-  b.extra = "XY";
-  const std::vector<testing::ZipItem> items = {Item("a", "AAAA"), b};
-  // Offsets in the data: b's local header at 39, its name at 69, data at 71,
-  // descriptor at 171, end at 187.
-  auto setWith = [&](size_t cut, const std::function<void(std::string&)>& change) {
+  auto data = [&](size_t cut, std::function<void(std::string&)> change = nullptr) {
+    return [=, this] { WriteSet(cut, change); };
+  };
+  auto dir = [&](std::function<void(std::string&)> change) {
     return [=, this] {
-      WriteSet(items, 60, 16, "comment");
-      std::string data =
-          drives_.ReadFile("C:\\w\\set001.zip") + drives_.ReadFile("C:\\w\\set002.zip");
-      change(data);
-      drives_.WriteFile("C:\\w\\set001.zip", data.substr(0, 30));
-      drives_.WriteFile("C:\\w\\set002.zip", data.substr(30, cut - 30));
+      std::string d = drives_.ReadFile("C:\\w\\set003.zip");
+      change(d);
+      drives_.WriteFile("C:\\w\\set003.zip", d);
     };
   };
-  auto dirWith = [&](const std::function<void(std::string&)>& change) {
-    return [=, this] {
-      std::string dir = drives_.ReadFile("C:\\w\\set003.zip");
-      change(dir);
-      drives_.WriteFile("C:\\w\\set003.zip", dir);
-    };
-  };
-  auto none = [](std::string&) {};
-  const size_t dirEnd = 2 * 46 + 1 + 2 + 2;  // the end record in set003.zip
   const std::vector<std::pair<int, std::function<void()>>> cases = {
-      {11031, setWith(187, [](std::string& d) { d[0] = 'X'; })},
-      {11014, setWith(187, [](std::string& d) { d[39] = 'X'; })},
-      {11012, setWith(50, none)},
-      {11016, setWith(70, none)},
-      {11018, setWith(72, [](std::string& d) { Put16(d, 39 + 28, 2); })},
-      {11021, setWith(150, none)},
-      {11020, setWith(180, none)},
-      {11026, setWith(187, [](std::string& d) { d[70] = 'x'; })},
-      {11015, dirWith([](std::string& d) { d[47] = 'X'; })},
-      {11013, dirWith([&](std::string& d) { Put16(d, dirEnd + 10, 3); })},
-      {11017, dirWith([](std::string& d) { Put16(d, 28, 0xFFFF); })},
-      {11019, dirWith([](std::string& d) { Put16(d, 30, 0xFFFF); })},
-      {11022, dirWith([](std::string& d) { Put16(d, 32, 0xFFFF); })},
-      {11023, dirWith([&](std::string& d) { Put16(d, dirEnd + 20, 8); })},
+      {11031, data(183, [](std::string& d) { d[0] = 'X'; })},
+      {11014, data(183, [](std::string& d) { d[39] = 'X'; })},
+      {11026, data(183, [](std::string& d) { d[70] = 'x'; })},
+      {11012, data(50)},
+      {11016, data(70)},
+      {11018, data(72, [](std::string& d) { Put16(d, 39 + 28, 2); })},
+      {11021, data(150)},
+      {11020, data(180)},
+      {11015, dir([](std::string& d) { d[47] = 'X'; })},
+      {11013, dir([](std::string& d) { Put16(d, kDirEnd + 10, 3); })},
+      {11017, dir([](std::string& d) { Put16(d, 28, 0xFFFF); })},
+      {11019, dir([](std::string& d) { Put16(d, 30, 0xFFFF); })},
+      {11022, dir([](std::string& d) { Put16(d, 32, 0xFFFF); })},
+      {11023, dir([](std::string& d) { Put16(d, kDirEnd + 20, 8); })},
       {11038, [&] { drives_.WriteFile("C:\\w\\set003.zip", "no end record"); }},
       {11001, [&] { ASSERT_TRUE(Sys().RemoveFile("C:\\w\\set002.zip").ok()); }},
       {11027, [&] { archive_.TempDir = "C:\\absent\\"; }},
@@ -221,7 +210,6 @@ TEST_F(JoinTest, EveryFailureHasItsNumberAndLeavesNoFile) {
        }},
   };
   for (const auto& [id, breakIt] : cases) {
-    WriteSet(items, 60, 16, "comment");
     EXPECT_EQ(FailureAfter(breakIt), id);
     archive_.TempDir = "C:\\tmp";
     fault_.failWrite = false;
@@ -229,23 +217,24 @@ TEST_F(JoinTest, EveryFailureHasItsNumberAndLeavesNoFile) {
   }
   EXPECT_EQ(archive_.LastMessage(), kMissingMessageText + std::string("11024 x"));
 
-  // Writes that fail: local header, data, descriptor, directory, end
-  // record, comment. The joined copy is 187 - 4 + 2 × 46 + 3 + 2 + 22 + 7 = 309 bytes.
-  const std::pair<int64_t, int> full[] = {{10, 11028},  {100, 11021}, {180, 11020},
-                                          {200, 11029}, {290, 11030}, {305, 11023}};
-  for (auto [space, id] : full) {
-    WriteSet(items, 60, 16, "comment");
+  // Writes that fail: local header, data, descriptor, directory, end record,
+  // comment. The joined copy is 183 - 4 + 97 + 22 + 7 = 305 bytes.
+  for (auto [space, id] :
+       {std::pair{10, 11028}, {100, 11021}, {170, 11020}, {200, 11029}, {290, 11030}, {300, 11023}})
     EXPECT_EQ(FailureAfter([&] { fault_.diskSpace = space; }), id) << space;
-  }
-  fault_.diskSpace = 309 + 104;  // the joined copy, then the two entries
+
+  // Just room for the joined copy and the entries, stored in the other order.
+  WriteSet(183, [](std::string& d) { d = d.substr(0, 4) + d.substr(39) + d.substr(4, 35); });
+  fault_.diskSpace = 305 + 104;
   archive_.SetZipFileName("C:\\w\\set003.zip");
   archive_.ExtractSelected();
   EXPECT_EQ(archive_.ExtractedCount(), 2);
+  EXPECT_EQ(drives_.ReadFile("C:\\bb"), std::string(100, 'b'));
 
   // The number in the name of a last volume without its end record.
   drives_.WriteFile("C:\\w\\x001.zip", drives_.ReadFile("C:\\w\\set003.zip"));
   archive_.SetZipFileName("C:\\w\\x001.zip");
-  drives_.WriteFile("C:\\w\\x001.zip", std::string(100, 'x'));
+  drives_.WriteFile("C:\\w\\x001.zip", "no end record");
   archive_.ExtractSelected();
   EXPECT_EQ(archive_.LastErrorCode(), 11037);
 }
