@@ -288,6 +288,14 @@ TEST_F(XtrDllTest, TreesMatchUnzipForEveryTool) {
     EXPECT_EQ(Sys().CurrentFolder(), "D:\\out");
   }
 
+  // Data in front of the archive (a self-extractor stub) moves every offset.
+  Put(Zip("sfx.zip"), Noise(1000, 8) + Get(Zip("deflated.zip")));
+  ClearOut();
+  Job sfx;
+  sfx.archive = "D:\\zips\\sfx.zip";
+  EXPECT_GT(sfx.Run(), 0);
+  EXPECT_EQ(Tree(host_ / "out"), Unzip(Zip("deflated.zip")));
+
   // zip streams standard input as ZIP64: its end records and extra fields.
   Sh("cat " + Quote(src / "doc" / "guide.txt") + " | zip -q " + Quote(Zip("z64.zip")) + " -");
   ASSERT_NE(Get(Zip("z64.zip")).find(std::string("PK\x06\x06", 4)), std::string::npos);
@@ -696,6 +704,23 @@ TEST_F(XtrDllTest, DirectoryCacheFollowsTheArchive) {
   EXPECT_EQ(Get(host_ / "out" / "f2.txt"), "deux, remplacé");
   EXPECT_EQ(one("f5.txt"), 0);
   SetSys(real);
+
+  // Twins (same name, size and stamp) in two folders, named relative to the
+  // current folder: each is its own archive.
+  for (std::string twin : {"un", "deux"}) {
+    Put(host_ / twin / "x.txt", twin == "un" ? "AAAA" : "BBBB");
+    Sh("cd " + Quote(host_ / twin) + " && touch -d '2021-01-01 10:00' x.txt && zip -q -X c.zip " +
+       "x.txt && touch -d '2021-01-01 10:00' c.zip");
+  }
+  ASSERT_EQ(fs::file_size(host_ / "un" / "c.zip"), fs::file_size(host_ / "deux" / "c.zip"));
+  for (std::string twin : {"un", "deux", "un"}) {
+    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\" + twin).ok());
+    Job j;
+    j.archive = "c.zip";
+    j.baseDir = "D:\\out";
+    EXPECT_EQ(j.Run(), 1);
+    EXPECT_EQ(Get(host_ / "out" / "x.txt"), twin == "un" ? "AAAA" : "BBBB");
+  }
 }
 
 }  // namespace
