@@ -159,7 +159,10 @@ void Compare(const char* title, const fs::path& zip, const std::vector<std::stri
 
 int main(int argc, char** argv) {
   uint64_t bigMb = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 500;
-  fs::path work = fs::path("/tmp") / ("xtrdll-bench-" + std::to_string(getpid()));
+  // XTRDLL_BENCH_DIR=/dev/shm takes the file system's own costs out.
+  const char* base = std::getenv("XTRDLL_BENCH_DIR");
+  fs::path work =
+      fs::path(base != nullptr ? base : "/tmp") / ("xtrdll-bench-" + std::to_string(getpid()));
   fs::create_directories(work / "small");
   auto platform = morv::NewPosixPlatform(morv::PosixOptions{});
   morv::SetSys(platform.get());

@@ -341,31 +341,32 @@ bool TArchive::CheckArchiveDrive() {
   return network || diskSize_ != kNoValue;
 }
 
+void TArchive::PromptForVolume() {
+  if (Unattended) Fail(11025);
+  for (;;) {
+    std::string text;
+    BoxIcon icon = BoxIcon::None;
+    if (currentVolume_ < 0) {
+      text = PromptText(11033);
+      icon = BoxIcon::Error;
+    } else {
+      text = FormatMessageText(PromptText(11034), {std::to_string(currentVolume_ + 1),
+                                                   std::to_string(lastVolumeNumber_ + 1)});
+    }
+    text += FormatMessageText(PromptText(11035), {driveRoot_});
+    const int answer = Ui().ShowBox({text, Ui().ApplicationTitle(), icon, BoxButtons::OkCancel});
+    if (answer != kResultOk) Fail(11007, false);
+    if (CheckArchiveDrive()) return;
+  }
+}
+
 void TArchive::FetchVolume(int n) {
   file_.reset();
   currentVolume_ = n;
   for (;;) {
     const DriveType type = Sys().GetDriveType(driveRoot_);
     const bool fixed = type == DriveType::Fixed || type == DriveType::Remote;
-    if (!fixed) {
-      if (Unattended) Fail(11025);
-      for (;;) {
-        std::string text;
-        BoxIcon icon = BoxIcon::None;
-        if (currentVolume_ < 0) {
-          text = PromptText(11033);
-          icon = BoxIcon::Error;
-        } else {
-          text = FormatMessageText(PromptText(11034), {std::to_string(currentVolume_ + 1),
-                                                       std::to_string(lastVolumeNumber_ + 1)});
-        }
-        text += FormatMessageText(PromptText(11035), {driveRoot_});
-        const int answer =
-            Ui().ShowBox({text, Ui().ApplicationTitle(), icon, BoxButtons::OkCancel});
-        if (answer != kResultOk) Fail(11007, false);
-        if (CheckArchiveDrive()) break;
-      }
-    }
+    if (!fixed) PromptForVolume();
     std::string volumeName = zipFileName_;
     if (fixed || type == DriveType::CdRom) {
       volumeName = VolumeFileName(zipFileName_, n + 1);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -186,6 +187,9 @@ class TArchive {
   void LocateEndRecord();
   bool CheckArchiveDrive();
   void FetchVolume(int n);
+  // Asks for volume currentVolume_ (the last disk when negative) until OK
+  // is chosen on a usable drive; Cancel fails with 11007.
+  void PromptForVolume();
   void Report(int id, const std::string& text, bool display);
   void StartBusy();
   void EndBusy();
@@ -198,6 +202,16 @@ class TArchive {
   static int32_t UnzipCallbackEntry(UnzipCallbackInfo* info);
   int32_t UnzipCallback(UnzipCallbackInfo* info);
   void AnswerPassword(UnzipCallbackInfo* info);
+
+  // Joining a spanned set (join_volumes.cpp): the joined temporary archive,
+  // or empty when joining failed (reported).
+  std::string JoinVolumes();
+  // Copies the set into out; the date of the volume holding the end record.
+  std::optional<int64_t> CopyVolumes(WritableFile& out);
+  void OpenLastVolume();
+  // Reads n bytes, going on to the next volume at the end of one; false
+  // when the set ends first.
+  bool ReadSpanning(void* out, size_t n);
 
   std::string zipFileName_;
   std::vector<ArchiveEntry> entries_;

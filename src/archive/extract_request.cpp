@@ -82,31 +82,33 @@ void TArchive::RunExtraction() {
   CancelRequested = false;
   extractBusy_ = true;
   bool loadedHere = false;
+  std::string joined;
   struct Finish {
     TArchive& a;
     bool& loadedHere;
+    const std::string& joined;
     bool countChanged;
     int savedCount;
     ~Finish() {
+      // The joined copy goes whatever happened, also when no library loaded.
+      if (!joined.empty()) (void)Sys().RemoveFile(joined);
       if (countChanged) a.passwordReqCount_ = savedCount;
       if (loadedHere) a.UnloadUnzipLibrary();
       a.CancelRequested = false;
       a.extractBusy_ = false;
     }
-  } finish{*this, loadedHere, countChanged, savedCount};
+  } finish{*this, loadedHere, joined, countChanged, savedCount};
 
-  // Joining the volumes of a spanned set into one temporary archive is not
-  // built; such a set is refused with the component's own text.
   if (lastVolumeNumber_ > 0) {
-    ShowComponentMessage(11048);
-    return;
+    joined = JoinVolumes();
+    if (joined.empty()) return;
   }
   const int32_t version = LoadUnzipLibrary(&loadedHere);
   if (version == 0) return;
 
   try {
     // The request owns copies of every text it points at.
-    const std::string archive = zipFileName_;
+    const std::string archive = joined.empty() ? zipFileName_ : joined;
     const std::string password = password_;
     const std::string baseDir = ExtractBaseDir;
     const std::vector<std::string> specTexts = FileSpecs;

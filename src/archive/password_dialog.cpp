@@ -14,10 +14,12 @@ TPasswordDlg::TPasswordDlg(const std::string& formCaption, const std::string& pr
   clientWidth = 124 * buttons + 35;
   Control& label = Add("Prompt", ControlKind::Label, nullptr, 20, 8, 297, 18);
   label.caption = prompt;
+  label.font = font;
   Control& edit = Add("Edit", ControlKind::Edit, nullptr, 20, 40, 124 * buttons - 10, 21);
   edit.passwordChar = true;
   edit.maxLength = 80;
   edit.tabOrder = 0;
+  edit.font = font;
   // Captions come from the message table (empty here), so each button shows
   // its standard glyph only; the glyph is the result the button stands for.
   const struct {
@@ -32,6 +34,7 @@ TPasswordDlg::TPasswordDlg(const std::string& formCaption, const std::string& pr
     b.caption = TableText(kinds[j].tableId);
     b.glyph = kinds[j].result == kResultNoToAll ? kResultNo : kinds[j].result;
     b.tabOrder = j + 1;
+    b.font = font;
     const int result = kinds[j].result;
     b.onClick = [this, result] {
       modalResult = result;

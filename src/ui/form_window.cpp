@@ -20,6 +20,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "forms/ui_port.h"
 #include "ui/qt_port.h"
 
 namespace morv {
@@ -70,6 +71,29 @@ QIcon DriveIcon(int type) {
       return s->standardIcon(QStyle::SP_DriveCDIcon);
     default:
       return s->standardIcon(QStyle::SP_DriveHDIcon);
+  }
+}
+
+// Button glyphs by the result the button stands for.
+QIcon GlyphIcon(int glyph) {
+  QStyle* s = QApplication::style();
+  switch (glyph) {
+    case kResultOk:
+      return s->standardIcon(QStyle::SP_DialogOkButton);
+    case kResultCancel:
+      return s->standardIcon(QStyle::SP_DialogCancelButton);
+    case kResultAbort:
+      return s->standardIcon(QStyle::SP_DialogAbortButton);
+    case kResultRetry:
+      return s->standardIcon(QStyle::SP_DialogRetryButton);
+    case kResultIgnore:
+      return s->standardIcon(QStyle::SP_DialogIgnoreButton);
+    case kResultYes:
+      return s->standardIcon(QStyle::SP_DialogYesButton);
+    case kResultNo:
+      return s->standardIcon(QStyle::SP_DialogNoButton);
+    default:
+      return {};
   }
 }
 
@@ -371,11 +395,14 @@ void FormWindow::SyncControl(Bound& b) {
       auto* edit = static_cast<QLineEdit*>(w);
       if (textChanged) edit->setText(QString::fromStdString(c.text));
       edit->setEchoMode(c.passwordChar ? QLineEdit::Password : QLineEdit::Normal);
+      // The style's own mask is a bullet on most desktops; the form asks for "*".
+      if (b.fresh && c.passwordChar) edit->setStyleSheet("lineedit-password-character: 42");
       if (c.maxLength > 0) edit->setMaxLength(c.maxLength);
       break;
     }
     case ControlKind::Button:
       if (captionChanged) static_cast<QPushButton*>(w)->setText(caption);
+      if (b.fresh && c.glyph != 0) static_cast<QPushButton*>(w)->setIcon(GlyphIcon(c.glyph));
       break;
     case ControlKind::ProgressBar: {
       auto* bar = static_cast<QProgressBar*>(w);

@@ -49,6 +49,10 @@ QWidget* QtPort::Owner() const { return main_ ? WindowOf(*main_) : nullptr; }
 void QtPort::Call(const std::function<void()>& handler) {
   RunGuarded(handler);
   SyncAll();
+  // A handler may end a modal loop by setting closeRequested alone.
+  for (auto& [form, window] : windows_)
+    if (window->inModalLoop && form->closeRequested && window->isVisible())
+      window->CloseFromProgram();
 }
 
 void QtPort::SyncAll() {
@@ -62,8 +66,15 @@ int QtPort::ShowBox(const BoxRequest& request) {
 }
 
 void QtPort::ShowModal(Form& form) {
+  // A form built in code on the spot (the archive's password prompt) has a
+  // window for the time of its modal loop only; it never owns the others.
+  const bool temporary = WindowOf(form) == nullptr;
+  if (temporary) {
+    Form* main = main_;
+    Bind(form);
+    main_ = main;
+  }
   FormWindow* w = WindowOf(form);
-  if (w == nullptr) return;
   form.closeRequested = false;
   form.visible = true;
   w->Sync();
@@ -74,6 +85,7 @@ void QtPort::ShowModal(Form& form) {
   w->inModalLoop = false;
   form.closeRequested = false;
   form.visible = false;
+  if (temporary) Unbind(form);
 }
 
 void QtPort::CloseForm(Form& form) {

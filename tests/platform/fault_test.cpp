@@ -84,8 +84,9 @@ TEST(Fault, VanishingMediumAndModules) {
   f.missingEntryPoint = "Version";
   EXPECT_EQ(f.FindEntryPoint(m, "Version"), nullptr);
   ASSERT_NE(f.FindEntryPoint(m, "Run"), nullptr);
+  const int before = calls;
   f.FindEntryPoint(m, "Run")();
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(calls, before + 1);
   f.UnloadModule(m);
 }
 

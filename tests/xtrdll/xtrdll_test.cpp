@@ -122,6 +122,30 @@ std::string Get(const fs::path& p) {
   return s.str();
 }
 
+// n passwords that every entry of an encrypted archive refuses at its check
+// byte. A wrong password passes that one-byte check once in 256 tries; such
+// a password would decrypt to garbage and fail later, as a corrupt entry.
+std::vector<std::string> WrongPasswords(const fs::path& zip, size_t n) {
+  const fs::path list = zip.string() + ".wrong";
+  Sh("python3 -c \"import zipfile,sys\n"
+     "z=zipfile.ZipFile(sys.argv[1])\n"
+     "def refused(p):\n"
+     " for i in z.infolist():\n"
+     "  try:\n"
+     "   z.open(i,pwd=p.encode()).close()\n"
+     "   return False\n"
+     "  except RuntimeError:\n"
+     "   pass\n"
+     " return True\n"
+     "print('\\n'.join([p for p in ('faux%d'%k for k in range(64)) if "
+     "refused(p)][:int(sys.argv[2])]))\" " +
+     Quote(zip) + " " + std::to_string(n) + " > " + Quote(list));
+  std::vector<std::string> words;
+  std::istringstream in(Get(list));
+  for (std::string w; std::getline(in, w);) words.push_back(w);
+  return words;
+}
+
 // Relative path -> content ("/" for a folder) of a whole tree.
 std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> out;
@@ -287,6 +311,14 @@ TEST_F(XtrDllTest, TreesMatchUnzipForEveryTool) {
       }
     EXPECT_EQ(Sys().CurrentFolder(), "D:\\out");
   }
+
+  // Data in front of the archive (a self-extractor stub) moves every offset.
+  Put(Zip("sfx.zip"), Noise(1000, 8) + Get(Zip("deflated.zip")));
+  ClearOut();
+  Job sfx;
+  sfx.archive = "D:\\zips\\sfx.zip";
+  EXPECT_GT(sfx.Run(), 0);
+  EXPECT_EQ(Tree(host_ / "out"), Unzip(Zip("deflated.zip")));
 
   // zip streams standard input as ZIP64: its end records and extra fields.
   Sh("cat " + Quote(src / "doc" / "guide.txt") + " | zip -q " + Quote(Zip("z64.zip")) + " -");
@@ -469,7 +501,9 @@ TEST_F(XtrDllTest, PasswordsFromRequestOrCallback) {
     Job asked;
     asked.archive = "D:\\zips\\" + name;
     asked.passwordReqCount = 3;
-    asked.rec.passwords = {"faux", "sesame"};
+    const std::vector<std::string> wrongs = WrongPasswords(Zip(name), 3);
+    ASSERT_EQ(wrongs.size(), 3u);
+    asked.rec.passwords = {wrongs[0], "sesame"};
     EXPECT_EQ(asked.Run(), 2);
     EXPECT_EQ(asked.rec.Count(kActionPassword), 2);
     EXPECT_EQ(Get(host_ / "out" / "petit.txt"), "chut");
@@ -480,7 +514,7 @@ TEST_F(XtrDllTest, PasswordsFromRequestOrCallback) {
     wrong.archive = "D:\\zips\\" + name;
     wrong.specs = {"secret.txt"};
     wrong.passwordReqCount = 2;
-    wrong.rec.passwords = {"un", "deux", "trois"};
+    wrong.rec.passwords = wrongs;
     EXPECT_EQ(wrong.Run(), 0);
     EXPECT_EQ(wrong.rec.Count(kActionPassword), 2);
     ASSERT_EQ(wrong.rec.Count(kActionSkipped), 1);
@@ -696,6 +730,23 @@ TEST_F(XtrDllTest, DirectoryCacheFollowsTheArchive) {
   EXPECT_EQ(Get(host_ / "out" / "f2.txt"), "deux, remplacé");
   EXPECT_EQ(one("f5.txt"), 0);
   SetSys(real);
+
+  // Twins (same name, size and stamp) in two folders, named relative to the
+  // current folder: each is its own archive.
+  for (std::string twin : {"un", "deux"}) {
+    Put(host_ / twin / "x.txt", twin == "un" ? "AAAA" : "BBBB");
+    Sh("cd " + Quote(host_ / twin) + " && touch -d '2021-01-01 10:00' x.txt && zip -q -X c.zip " +
+       "x.txt && touch -d '2021-01-01 10:00' c.zip");
+  }
+  ASSERT_EQ(fs::file_size(host_ / "un" / "c.zip"), fs::file_size(host_ / "deux" / "c.zip"));
+  for (std::string twin : {"un", "deux", "un"}) {
+    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\" + twin).ok());
+    Job j;
+    j.archive = "c.zip";
+    j.baseDir = "D:\\out";
+    EXPECT_EQ(j.Run(), 1);
+    EXPECT_EQ(Get(host_ / "out" / "x.txt"), twin == "un" ? "AAAA" : "BBBB");
+  }
 }
 
 }  // namespace

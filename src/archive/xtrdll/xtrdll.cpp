@@ -149,7 +149,11 @@ bool ExtractRun::OpenArchive() {
   // The current folder and the name given fix the full path; FullPath would
   // cost file-system calls on every request.
   std::string key = r_.archive;
-  if (key.size() < 2 || key[1] != ':') key = Sys().CurrentFolder() + '|' + key;
+  bool drive = key.size() >= 2 && key[1] == ':';
+  if (drive && key.size() > 2 && key[2] != '\\')
+    key = Sys().DriveCurrentFolder(key[0]) + '|' + key;
+  else if (!drive && key.rfind("\\\\", 0) != 0)
+    key = Sys().CurrentFolder() + '|' + key;
   FileInfo info;
   Status st = Sys().GetFileInfo(r_.archive, &info);
   if (st.ok() && (info.attributes & kAttrDirectory)) st = Status::Error(kErrorFileNotFound);

@@ -243,11 +243,16 @@ class PosixPlatform : public Platform {
  private:
   void RefreshDrives();
   // The drive behind a letter: 15 when unmapped, 21 when its folder is missing.
-  Status DriveFolder(char letter, std::string* folder);
+  // The host folder of a drive; refresh false when the caller has just
+  // refreshed the drive table.
+  Status DriveFolder(char letter, std::string* folder, bool refresh = true);
   Status Parse(const std::string& path, WinPath* out);
   Status Resolve(const std::string& path, Resolved* r);
   Status DriveOfRoot(const std::string& root, std::string* folder);
-  const std::string* FindOnDisk(const std::string& folder, const std::string& name);
+  // The on-disk spelling of name in folder, found without regard to case;
+  // folderStat, when given, is a fresh stat of folder.
+  const std::string* FindOnDisk(const std::string& folder, const std::string& name,
+                                const struct stat* folderStat = nullptr);
   void NoteAdded(const std::string& host);
   void NoteRemoved(const std::string& host);
   uint32_t AttributesOf(const std::string& host, const struct stat& st);
@@ -342,8 +347,8 @@ void PosixPlatform::RefreshDrives() {
   drivesLoadedAt_ = now;
 }
 
-Status PosixPlatform::DriveFolder(char letter, std::string* folder) {
-  RefreshDrives();
+Status PosixPlatform::DriveFolder(char letter, std::string* folder, bool refresh) {
+  if (refresh) RefreshDrives();
   letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
   if (letter < 'A' || letter > 'Z') return Status::Error(kErrorInvalidDrive);
   Drive& d = drives_[letter - 'A'];
@@ -425,9 +430,13 @@ Status PosixPlatform::Parse(const std::string& input, WinPath* out) {
 
 // On-disk name in folder that matches name without regard to case, from a
 // per-folder table kept while the folder's time stamp stays the same.
-const std::string* PosixPlatform::FindOnDisk(const std::string& folder, const std::string& name) {
+const std::string* PosixPlatform::FindOnDisk(const std::string& folder, const std::string& name,
+                                             const struct stat* folderStat) {
   struct stat st;
-  if (stat(folder.c_str(), &st) != 0) return nullptr;
+  if (folderStat != nullptr)
+    st = *folderStat;
+  else if (stat(folder.c_str(), &st) != 0)
+    return nullptr;
   const std::string key = text_.Fold(name);
   auto it = names_.find(folder);
   bool fresh = it != names_.end() && SameTime(it->second.mtime, st.st_mtim);
@@ -485,36 +494,73 @@ Status PosixPlatform::Resolve(const std::string& path, Resolved* r) {
   *r = Resolved();
   Status s = Parse(path, &r->win);
   if (!s.ok()) return s;
-  std::string root;
-  s = DriveFolder(r->win.drive, &root);
-  if (!s.ok()) return s;
   const auto& parts = r->win.parts;
-  // Exact names first: one stat for the whole path.
-  std::string exact = root;
-  for (const auto& p : parts) exact = JoinHost(exact, p);
-  if (stat(exact.c_str(), &r->st) == 0) {
+  std::string root, exact;
+  auto tryExact = [&] {
+    exact = root;
+    for (const auto& p : parts) exact = JoinHost(exact, p);
+    return stat(exact.c_str(), &r->st) == 0 ? 0 : errno;
+  };
+  // Exact names first: one stat for the whole path. A path found shows that
+  // its drive is there; only a miss needs the drive itself checked.
+  RefreshDrives();
+  const int letter = std::toupper(static_cast<unsigned char>(r->win.drive));
+  int error = ENOENT;
+  if (letter >= 'A' && letter <= 'Z' && drives_[letter - 'A'].mapped) {
+    root = drives_[letter - 'A'].folder;
+    if (!root.empty()) error = tryExact();
+  }
+  // A name missing in a known drive is looked for before the drive is
+  // checked: finding its folder shows the drive is there.
+  if (error != 0 && (root.empty() || error != ENOENT || parts.empty())) {
+    const std::string known = root;
+    s = DriveFolder(r->win.drive, &root, false);
+    if (!s.ok()) return s;
+    if (root != known) error = tryExact();
+  }
+  if (error == 0) {
     r->host = exact;
     r->exists = true;
-  } else if (errno == ENOTDIR) {
+  } else if (error == ENOTDIR) {
     // A component is a file: nothing under it can exist, no search.
     r->host = exact;
     r->parentMissing = true;
     return Status::Ok();
-  } else if (errno != ENOENT) {
-    return posix::FromErrno(errno);
+  } else if (error != ENOENT) {
+    return posix::FromErrno(error);
   } else {
     std::string cur = root;
-    for (size_t i = 0; i < parts.size(); ++i) {
+    struct stat curSt;
+    bool curKnown = false;
+    size_t first = 0;
+    // Most missing paths are a new name in a folder spelled exactly: one
+    // more stat saves walking the folders one by one.
+    if (parts.size() > 1) {
+      const std::string parent = exact.substr(0, exact.size() - parts.back().size() - 1);
+      if (stat(parent.c_str(), &curSt) == 0 && S_ISDIR(curSt.st_mode)) {
+        cur = parent;
+        curKnown = true;
+        first = parts.size() - 1;
+      }
+    }
+    for (size_t i = first; i < parts.size(); ++i) {
       std::string next = JoinHost(cur, parts[i]);
       struct stat st;
       bool found = stat(next.c_str(), &st) == 0;
       int error = found ? 0 : errno;
       if (error == ENOENT) {
-        if (const std::string* raw = FindOnDisk(cur, parts[i])) {
+        if (const std::string* raw = FindOnDisk(cur, parts[i], curKnown ? &curSt : nullptr)) {
           next = JoinHost(cur, *raw);
           found = stat(next.c_str(), &st) == 0;
           error = found ? 0 : errno;
         }
+      }
+      if (!found && i == 0 && !curKnown) {
+        // Nothing of the path is there: the drive itself may be gone.
+        std::string check;
+        s = DriveFolder(r->win.drive, &check, false);
+        if (!s.ok()) return s;
+        if (check != root) return Resolve(path, r);
       }
       if (!found || (i + 1 < parts.size() && !S_ISDIR(st.st_mode))) {
         r->parentMissing = i + 1 < parts.size();
@@ -524,6 +570,8 @@ Status PosixPlatform::Resolve(const std::string& path, Resolved* r) {
         return Status::Ok();
       }
       cur = next;
+      curSt = st;
+      curKnown = true;
       if (i + 1 == parts.size()) {
         r->st = st;
         r->exists = true;

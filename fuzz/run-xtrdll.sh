@@ -1,13 +1,13 @@
 #!/bin/sh
 # Builds the fuzzer with clang and runs it on a copy of the seed corpus:
-#   src/archive/xtrdll/fuzz/run.sh [seconds]
+#   fuzz/run-xtrdll.sh [seconds]
 set -e
-here=$(cd "$(dirname "$0")/../../../.." && pwd)
+here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$here/build-fuzz}
 [ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja \
   -DMORV_FUZZ=ON -DMORV_BUILD_UI=OFF
 cmake --build "$build" --target xtrdll_fuzzer -j 2
 work=$(mktemp -d /tmp/xtrdll-corpus-XXXXXX)
-cp "$here"/src/archive/xtrdll/fuzz/corpus/* "$work"/
-"$build/src/archive/xtrdll/fuzz/xtrdll_fuzzer" -max_total_time="${1:-60}" -max_len=65536 "$work"
+cp "$here"/fuzz/corpus/xtrdll/* "$work"/
+"$build/fuzz/xtrdll_fuzzer" -max_total_time="${1:-60}" -max_len=65536 "$work"
 rm -rf "$work"
