@@ -1,8 +1,6 @@
 #include "installer/file_copy.h"
 
 #include <cstdio>
-#include <memory>
-#include <vector>
 
 #include "forms/ui_port.h"
 #include "installer/folders.h"
@@ -12,10 +10,6 @@ namespace morv {
 namespace {
 
 constexpr uint64_t kRepaintEveryMs = 50;
-// Larger files go through this buffer rather than the platform's copy,
-// whose slices take longer than a repaint may wait once the disk holds
-// writes back.
-constexpr size_t kChunk = 1u << 20;
 constexpr uint32_t kCdAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
 
 // A name in folder that no file bears, for the copy to be made under. The
@@ -38,24 +32,6 @@ Status FreeTempName(Platform& sys, const std::string& folder, std::string* name)
     if (!s.ok()) return s;
   }
   return Status::Error(kErrorFileExists);
-}
-
-Status CopyInChunks(Platform& sys, const std::string& source, const std::string& target,
-                    int64_t modified, const std::function<void()>& paint) {
-  std::unique_ptr<ReadableFile> in;
-  if (Status s = sys.OpenForRead(source, &in); !s.ok()) return s;
-  std::unique_ptr<WritableFile> out;
-  if (Status s = sys.OpenForWrite(target, &out); !s.ok()) return s;
-  std::vector<char> buffer(kChunk);
-  for (;;) {
-    size_t got = 0;
-    if (Status s = in->Read(buffer.data(), buffer.size(), &got); !s.ok()) return s;
-    if (got == 0) break;
-    if (Status s = out->Append(buffer.data(), got); !s.ok()) return s;
-    paint();
-  }
-  if (Status s = out->Close(); !s.ok()) return s;
-  return sys.SetModifiedTime(target, modified);
 }
 
 }  // namespace
@@ -85,11 +61,7 @@ Status CopyOneFile(const std::string& name, const std::string& sourceFolder,
     Ui().ProcessNonInput();
     if (window != nullptr) Ui().RepaintNow(*window);
   };
-  // The platform's copy carries the source's attributes; the chunked one
-  // makes a plain file, with nothing left to clear.
-  const bool chunked = info.size > kChunk;
-  Status s = chunked ? CopyInChunks(sys, source, made, info.modified, paint)
-                     : sys.CopyFileOver(source, made, [&](uint64_t, uint64_t) { paint(); });
+  Status s = sys.CopyFileOver(source, made, [&](uint64_t, uint64_t) { paint(); });
   if (s.ok() && replacing) s = sys.RenameFile(made, target, true);
   if (!s.ok()) {
     // Whatever the copy left is ours, and may carry the source's read-only mark.
@@ -97,7 +69,8 @@ Status CopyOneFile(const std::string& name, const std::string& sourceFolder,
     (void)sys.RemoveFile(made);
     return s;
   }
-  if (chunked || (info.attributes & kCdAttributes) == 0) return Status::Ok();
+  // The copy carries the source's attributes: clear what the CD gave it.
+  if ((info.attributes & kCdAttributes) == 0) return Status::Ok();
   return sys.SetAttributes(target, (info.attributes & ~kCdAttributes) & 0xFFFF);
 }
 

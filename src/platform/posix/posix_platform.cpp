@@ -31,7 +31,9 @@ using posix::TextServices;
 
 namespace {
 
-constexpr uint64_t kSlice = 16u << 20;  // about 50 ms of copying on a plain disk
+// Small enough that a slice ends well within a repaint period even when the
+// disk holds writes back.
+constexpr uint64_t kSlice = 4u << 20;
 constexpr size_t kBuffer = 1u << 20;
 constexpr uint32_t kDosBits = kAttrHidden | kAttrSystem | kAttrArchive;
 const char kDosAttrib[] = "user.DOSATTRIB";
@@ -266,7 +268,7 @@ class PosixPlatform : public Platform {
   Drive drives_[26];
   bool drivesLoaded_ = false;
   timespec dosdevicesTime_{};
-  time_t drivesLoadedAt_ = 0;
+  bool drivesSettled_ = false;  // read once its time stamp was old enough to trust
   std::string current_;
   std::string driveCurrent_[26];
   std::unordered_map<std::string, FolderNames> names_;
@@ -313,12 +315,9 @@ void PosixPlatform::RefreshDrives() {
   const std::string dd = prefix_ + "/dosdevices";
   struct stat st;
   bool present = stat(dd.c_str(), &st) == 0;
-  time_t now = time(nullptr);
   // A change within the same clock tick as the last reading would keep the
-  // same time stamp, so a recent reading is not trusted.
-  if (drivesLoaded_ && present && SameTime(st.st_mtim, dosdevicesTime_) &&
-      drivesLoadedAt_ > st.st_mtim.tv_sec + 1)
-    return;
+  // same time stamp, so a reading made just after a change is not trusted.
+  if (drivesLoaded_ && present && SameTime(st.st_mtim, dosdevicesTime_) && drivesSettled_) return;
   if (drivesLoaded_ && !present && dosdevicesTime_.tv_sec == 0) return;
   for (auto& d : drives_) d = Drive();
   if (present) {
@@ -344,7 +343,7 @@ void PosixPlatform::RefreshDrives() {
   if (!drives_['Z' - 'A'].mapped) drives_['Z' - 'A'] = Drive{true, false, "/", "/"};
   drivesLoaded_ = true;
   dosdevicesTime_ = present ? st.st_mtim : timespec{};
-  drivesLoadedAt_ = now;
+  drivesSettled_ = present && !RecentlyChanged(st.st_mtim);
 }
 
 Status PosixPlatform::DriveFolder(char letter, std::string* folder, bool refresh) {
