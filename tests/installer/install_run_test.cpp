@@ -268,6 +268,65 @@ TEST_F(InstallRunTest, AShortcutThatCannotBeWrittenIsReportedFirst) {
   EXPECT_EQ(texts[1], kFinishedText);
 }
 
+TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
+  // A folder where a program should go, and a good file from an earlier run.
+  ASSERT_TRUE(CreateFolderPath("C:\\MORVANTEC\\ORNA\\ORNA.exe"));
+  drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe", "bonne version");
+  // The disk fills up during T_VOLARE; an archive climbs out of its folder.
+  drives_.WriteFile("D:\\MORVANTEC\\MIRALD\\ezx9.zip", "");
+  ASSERT_EQ(std::system(("cd '" + medium_ +
+                         "/MORVANTEC/MIRALD' && python3 -c \"import zipfile\n"
+                         "z=zipfile.ZipFile('ezx9.zip','w')\n"
+                         "z.writestr('../../evade.txt','x')\n"
+                         "z.writestr('ok.txt','y')\n"
+                         "z.close()\"")
+                            .c_str()),
+            0);
+  FaultPlatform faults(&drives_.platform());
+  SetSys(&faults);
+  port_.onShowModal = [this, &faults](Form&) {
+    captions_.push_back(fsave_->caption);
+    faults.diskSpace = fsave_->caption.find("T_VOLARE") != std::string::npos ? 10 : -1;
+    fsave_->btVAClick();
+  };
+  Select({0, 20, 32});
+  Run();
+  SetSys(&drives_.platform());
+
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"), "bonne version");
+  EXPECT_TRUE(FolderExists("C:\\MORVANTEC\\ORNA\\ORNA.exe"));
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\ORNA\\orna.cfg"));  // the run went on
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ok.txt"));
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx9.zip"));  // kept: one entry refused
+  EXPECT_FALSE(Exists("C:\\MORVANTEC\\evade.txt"));
+  EXPECT_FALSE(Exists("C:\\evade.txt"));
+  EXPECT_EQ(mf_.lbRC1.caption, kPartialCopyText);
+  std::string problems;
+  for (const auto& p : RunProblems()) problems += p + "\n";
+  EXPECT_NE(problems.find("T_VOLARE.exe"), std::string::npos) << problems;
+  EXPECT_NE(problems.find("ORNA.exe"), std::string::npos) << problems;
+  bool archiveTold = false;
+  for (const auto& text : port_.BoxTexts())
+    archiveTold |= text.find("ezx9.zip") != std::string::npos;
+  EXPECT_TRUE(archiveTold);
+
+  // The medium taken out during the copy: the run ends in its messages.
+  FaultPlatform gone(&drives_.platform());
+  gone.vanishDrive = 'D';
+  gone.vanishAfter = 40;
+  SetSys(&gone);
+  port_.boxes.clear();
+  port_.onShowModal = [this](Form&) { fsave_->btVAClick(); };
+  mf_.btCont.visible = true;
+  Run();
+  SetSys(&drives_.platform());
+  EXPECT_TRUE(gone.vanished());
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\ORNA\\orna.cfg"), Medium("ORNA/orna.cfg"));
+  ASSERT_FALSE(RunProblems().empty());
+  EXPECT_NE(RunProblems()[0].find("Erreur E/S 21"), std::string::npos);
+  EXPECT_EQ(port_.GetCursor(), Cursor::Default);
+}
+
 // A platform whose desktop cannot be located.
 class NoDesktop : public PlatformWrapper {
  public:
