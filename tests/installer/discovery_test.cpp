@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "forms/scripted_port.h"
@@ -16,25 +14,14 @@
 namespace morv {
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path kRepo = fs::path(__FILE__).parent_path().parent_path().parent_path();
-
 class DiscoveryTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetGlobals(); }
 
   // A copy of the sample medium as drive D:, prepared as a pressed CD would be.
   void MapSampleMedium() {
-    const std::string host = drives_.MapDrive('D');
-    fs::copy(kRepo / "examples" / "medium", host, fs::copy_options::recursive);
-    const std::string prepare =
-        "'" + (kRepo / "scripts" / "prepare-medium.sh").string() + "' '" + host + "'";
-    ASSERT_EQ(std::system(prepare.c_str()), 0);
+    drives_.MapSampleMedium('D', &marksKept_);
     ASSERT_TRUE(Sys().SetCurrentFolder("D:\\").ok());
-    uint32_t attributes = 0;
-    marksKept_ = Sys().GetAttributes("D:\\MORVANTEC\\T_VOLARE\\Thumbs.db", &attributes).ok() &&
-                 (attributes & kAttrHidden) != 0;
   }
   void StartIn(const std::string& folder) {
     ASSERT_TRUE(CreateFolderPath(folder));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -22,10 +21,6 @@
 namespace morv {
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path kRepo = fs::path(__FILE__).parent_path().parent_path().parent_path();
-
 // The sample medium as drive D:, prepared as a pressed CD, the program
 // started from its root, the licence accepted.
 class InstallRunTest : public ::testing::Test {
@@ -33,14 +28,7 @@ class InstallRunTest : public ::testing::Test {
   void SetUp() override {
     RegisterXtrDll();
     ResetGlobals();
-    medium_ = drives_.MapDrive('D');
-    fs::copy(kRepo / "examples" / "medium", medium_, fs::copy_options::recursive);
-    const std::string prepare =
-        "'" + (kRepo / "scripts" / "prepare-medium.sh").string() + "' '" + medium_ + "'";
-    ASSERT_EQ(std::system(prepare.c_str()), 0);
-    uint32_t attributes = 0;
-    marksKept_ = Sys().GetAttributes("D:\\MORVANTEC\\T_VOLARE\\Thumbs.db", &attributes).ok() &&
-                 (attributes & kAttrHidden) != 0;
+    medium_ = drives_.MapSampleMedium('D', &marksKept_);
     ASSERT_TRUE(Sys().SetCurrentFolder("D:\\").ok());
     mf_.FormCreate();
     fsave_ = std::make_unique<TFSave>(mf_);

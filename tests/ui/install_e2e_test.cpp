@@ -43,7 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRepo = fs::path(__FILE__).parent_path().parent_path().parent_path();
 const char* const kTitle = "INSTALLATION LOGICIELS MORVANTEC";
 const char* const kOtherFolder = "C:\\Logiciels\\Expert";
 
@@ -122,14 +121,7 @@ struct DialogSeen {
 class InstallE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    medium_ = drives_.MapDrive('D');
-    fs::copy(kRepo / "examples" / "medium", medium_, fs::copy_options::recursive);
-    const std::string prepare =
-        "'" + (kRepo / "scripts" / "prepare-medium.sh").string() + "' '" + medium_ + "'";
-    ASSERT_EQ(std::system(prepare.c_str()), 0);
-    uint32_t attributes = 0;
-    marksKept_ = Sys().GetAttributes("D:\\MORVANTEC\\T_VOLARE\\Thumbs.db", &attributes).ok() &&
-                 (attributes & kAttrHidden) != 0;
+    medium_ = drives_.MapSampleMedium('D', &marksKept_);
     ASSERT_TRUE(Sys().SetCurrentFolder("D:\\").ok());
     RegisterXtrDll();
     ResetGlobals();

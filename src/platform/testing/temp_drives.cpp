@@ -66,6 +66,23 @@ std::string TempDrives::MapDrive(char letter, const std::string& hostFolder) {
   return folder;
 }
 
+std::string TempDrives::MapSampleMedium(char letter, bool* marksKept) {
+  const fs::path repo = MORV_SOURCE_DIR;
+  const std::string host = MapDrive(letter);
+  fs::copy(repo / "examples" / "medium", host, fs::copy_options::recursive);
+  const std::string prepare =
+      "'" + (repo / "scripts" / "prepare-medium.sh").string() + "' '" + host + "'";
+  if (std::system(prepare.c_str()) != 0) throw std::runtime_error("cannot prepare " + host);
+  if (marksKept != nullptr) {
+    uint32_t attributes = 0;
+    const std::string drive(1, letter);
+    *marksKept =
+        platform_->GetAttributes(drive + ":\\MORVANTEC\\T_VOLARE\\Thumbs.db", &attributes).ok() &&
+        (attributes & kAttrHidden) != 0;
+  }
+  return host;
+}
+
 std::string TempDrives::Host(const std::string& winPath) {
   std::string host;
   Status s = platform_->ToHostPath(winPath, &host);

@@ -24,6 +24,10 @@ class TempDrives {
   // Maps letter to hostFolder (by default a new folder in the temporary
   // area) and returns the host folder.
   std::string MapDrive(char letter, const std::string& hostFolder = "");
+  // Maps letter to a fresh copy of the repository's sample medium, marked as
+  // a pressed CD would be (hidden, system, read-only), and returns the host
+  // folder. *marksKept tells whether the file system kept the hidden marks.
+  std::string MapSampleMedium(char letter, bool* marksKept = nullptr);
   // Host path of a Windows path; throws when it has none.
   std::string Host(const std::string& winPath);
   // Writes bytes to winPath, creating the folders on the way; throws on failure.
