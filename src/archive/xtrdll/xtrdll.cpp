@@ -253,7 +253,8 @@ int32_t ExtractRun::Execute() {
   for (uint32_t i : picks) totalSize += entries[i].unpackedSize;
   Callback(kActionTotalFiles, 0, intptr_t(picks.size()), "");
   if (!stopped_) Callback(kActionTotalSize, 0, intptr_t(totalSize), "");
-  buffer_ = std::make_unique<uint8_t[]>(kOutputBuffer);
+  // Not zeroed: clearing 256 KB cost more than a small entry's whole extraction.
+  buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kOutputBuffer);
   for (size_t i = 0; i < picks.size() && !stopped_; ++i)
     if (Extract(entries[picks[i]])) ++count_;
   if (!stopped_) Callback(kActionEndOfWork, 0, 0, "");
