@@ -383,8 +383,9 @@ Status PosixPlatform::Parse(const std::string& input, WinPath* out, bool refresh
     if (c == '/') c = '\\';
   for (size_t i = 0; i < path.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(path[i]);
-    if (c < 32 || std::strchr("<>\"|?*", c) || (c == ':' && i != 1))
-      return Status::Error(kErrorInvalidName);
+    // Not strchr: this runs for every character of every path.
+    const bool reserved = c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*';
+    if (c < 32 || reserved || (c == ':' && i != 1)) return Status::Error(kErrorInvalidName);
   }
   if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')
     return Status::Error(kErrorBadNetPath);
@@ -424,11 +425,11 @@ Status PosixPlatform::Parse(const std::string& input, WinPath* out, bool refresh
   while (start <= rest.size()) {
     size_t end = rest.find('\\', start);
     if (end == std::string::npos) end = rest.size();
-    std::string part = rest.substr(start, end - start);
+    const std::string_view part = std::string_view(rest).substr(start, end - start);
     if (part == "..") {
       if (!base.parts.empty()) base.parts.pop_back();
     } else if (!part.empty() && part != ".") {
-      base.parts.push_back(part);
+      base.parts.emplace_back(part);
     }
     start = end + 1;
   }
