@@ -54,6 +54,19 @@ TEST(Attributes, DosAttribExtendedAttribute) {
   EXPECT_EQ(a, kAttrDirectory | kAttrSystem);
   EXPECT_EQ(p.SetAttributes("C:\\absent", 0).code(), kErrorFileNotFound);
 
+  // A copy carries the source's attributes onto a new file, and onto one it
+  // replaces: a plain source leaves the replaced file's marks nowhere.
+  t.WriteFile("C:\\plain.txt", "plain");
+  t.WriteFile("C:\\marked.txt", "marked");
+  ASSERT_TRUE(p.SetAttributes("C:\\marked.txt", kAttrHidden | kAttrSystem).ok());
+  ASSERT_TRUE(p.CopyFileOver("C:\\marked.txt", "C:\\copy.txt", nullptr).ok());
+  ASSERT_TRUE(p.GetAttributes("C:\\copy.txt", &a).ok());
+  EXPECT_EQ(a, kAttrHidden | kAttrSystem);
+  ASSERT_TRUE(p.CopyFileOver("C:\\plain.txt", "C:\\COPY.TXT", nullptr).ok());
+  ASSERT_TRUE(p.GetAttributes("C:\\copy.txt", &a).ok());
+  EXPECT_EQ(a, kAttrNormal);
+  EXPECT_EQ(t.ReadFile("C:\\copy.txt"), "plain");
+
   EXPECT_EQ(posix::ParseDosAttrib("20"), 0u);
   EXPECT_EQ(posix::ParseDosAttrib("0x"), 0u);
   EXPECT_EQ(posix::ParseDosAttrib(std::string_view("0X21\0junk", 9)), 0x21u);

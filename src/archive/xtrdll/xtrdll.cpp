@@ -8,6 +8,7 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,21 +77,17 @@ int64_t DosTimeToEpoch(uint32_t timeDate) {
 
 // A new file beside the target. Not MakeTempFile: opening the empty file it
 // makes truncates it, and ext4 then flushes it to disk on close, which
-// doubles the cost of many small files.
+// doubles the cost of many small files. The name carries a random tag drawn
+// once per process and a count, so no other program or run comes up with
+// it and it needs no check of its own before the open.
 Status OpenTemp(const std::string& folder, std::string* name, std::unique_ptr<WritableFile>* file) {
-  static uint32_t next = uint32_t(Sys().TickCount());
-  for (int tries = 0; tries < 100; ++tries) {
-    char unique[16];
-    std::snprintf(unique, sizeof unique, "xtr%X.tmp", ++next & 0xFFFFF);
-    FileInfo info;
-    Status st = Sys().GetFileInfo(folder + unique, &info);
-    if (st.ok()) continue;
-    if (st.code() != kErrorFileNotFound) return st;
-    st = Sys().OpenForWrite(folder + unique, file);
-    if (st.ok()) *name = folder + unique;
-    return st;
-  }
-  return Status::Error(kErrorFileExists);
+  static const uint32_t tag = std::random_device()();
+  static uint32_t next = 0;
+  char unique[32];
+  std::snprintf(unique, sizeof unique, "xtr%08X%X.tmp", tag, ++next);
+  Status st = Sys().OpenForWrite(folder + unique, file);
+  if (st.ok()) *name = folder + unique;
+  return st;
 }
 
 std::string CodeText(uint32_t code) { return " (erreur " + std::to_string(code) + ")."; }
@@ -256,7 +253,8 @@ int32_t ExtractRun::Execute() {
   for (uint32_t i : picks) totalSize += entries[i].unpackedSize;
   Callback(kActionTotalFiles, 0, intptr_t(picks.size()), "");
   if (!stopped_) Callback(kActionTotalSize, 0, intptr_t(totalSize), "");
-  buffer_ = std::make_unique<uint8_t[]>(kOutputBuffer);
+  // Not zeroed: clearing 256 KB cost more than a small entry's whole extraction.
+  buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kOutputBuffer);
   for (size_t i = 0; i < picks.size() && !stopped_; ++i)
     if (Extract(entries[picks[i]])) ++count_;
   if (!stopped_) Callback(kActionEndOfWork, 0, 0, "");

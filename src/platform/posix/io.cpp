@@ -77,10 +77,13 @@ Status WriteAll(int fd, const void* data, size_t n) {
 }
 
 Status CopyData(int in, int out, uint64_t total, uint64_t slice, size_t bufferSize,
-                const std::function<void(uint64_t, uint64_t)>& onSlice) {
-  if (total > 0 && ioctl(out, FICLONE, in) == 0) {
-    if (onSlice) onSlice(total, total);
-    return Status::Ok();
+                const std::function<void(uint64_t, uint64_t)>& onSlice, bool* clone) {
+  if (*clone && total > 0) {
+    if (ioctl(out, FICLONE, in) == 0) {
+      if (onSlice) onSlice(total, total);
+      return Status::Ok();
+    }
+    if (errno == EOPNOTSUPP || errno == ENOTTY) *clone = false;
   }
   bool kernel = true;
   std::vector<char> buffer;

@@ -18,8 +18,9 @@ Status WriteAll(int fd, const void* data, size_t n);
 // Copies total bytes (more if the file grew) from in to out: a reflink when
 // the file system shares blocks, else the kernel's copy, else a plain
 // read/write with a buffer of bufferSize; onSlice runs after every slice.
+// clone: try FICLONE first; set false when the file system cannot clone.
 Status CopyData(int in, int out, uint64_t total, uint64_t slice, size_t bufferSize,
-                const std::function<void(uint64_t, uint64_t)>& onSlice);
+                const std::function<void(uint64_t, uint64_t)>& onSlice, bool* clone);
 // The attribute word of a user.DOSATTRIB value ("0x22", maybe followed by a
 // zero byte and binary data); 0 when it is not in that form.
 uint32_t ParseDosAttrib(std::string_view value);

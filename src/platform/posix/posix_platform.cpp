@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/posix/desktop_entry.h"
 #include "platform/posix/mounts.h"
@@ -248,18 +249,23 @@ class PosixPlatform : public Platform {
   // The host folder of a drive; refresh false when the caller has just
   // refreshed the drive table.
   Status DriveFolder(char letter, std::string* folder, bool refresh = true);
-  Status Parse(const std::string& path, WinPath* out);
-  Status Resolve(const std::string& path, Resolved* r);
+  // refresh false when the same call has just refreshed the drive table:
+  // one look at dosdevices per call is enough.
+  Status Parse(const std::string& path, WinPath* out, bool refresh = true);
+  Status Resolve(const std::string& path, Resolved* r, bool refresh = true);
   Status DriveOfRoot(const std::string& root, std::string* folder);
   // The on-disk spelling of name in folder, found without regard to case;
   // folderStat, when given, is a fresh stat of folder.
   const std::string* FindOnDisk(const std::string& folder, const std::string& name,
                                 const struct stat* folderStat = nullptr);
   void NoteAdded(const std::string& host);
-  void NoteRemoved(const std::string& host);
+  // restat false when a NoteAdded in the same folder follows: it brings the
+  // table up to the folder's time stamp, one stat for both.
+  void NoteRemoved(const std::string& host, bool restat = true);
   uint32_t AttributesOf(const std::string& host, const struct stat& st);
-  Status CopyHost(const std::string& from, const std::string& to,
-                  const std::function<void(uint64_t, uint64_t)>& onSlice);
+  // from's stat is the one its Resolve made; replacing says to may be there.
+  Status CopyHost(const std::string& from, const struct stat& fromSt, const std::string& to,
+                  bool replacing, const std::function<void(uint64_t, uint64_t)>& onSlice);
   bool MountOf(const std::string& folder, posix::MountEntry* mount);
 
   PosixOptions options_;
@@ -272,6 +278,10 @@ class PosixPlatform : public Platform {
   std::string current_;
   std::string driveCurrent_[26];
   std::unordered_map<std::string, FolderNames> names_;
+  // Devices whose file system refused user xattrs, or cloning, once: asking
+  // again for every file would only cost a system call each.
+  std::unordered_set<dev_t> noXattr_;
+  std::unordered_set<dev_t> noClone_;
   std::map<ModuleHandle, std::unique_ptr<LoadedModule>> modules_;
 };
 
@@ -366,15 +376,16 @@ Status PosixPlatform::DriveFolder(char letter, std::string* folder, bool refresh
 
 // Unmapped letters fail with 15 (invalid drive) everywhere, as FullPath
 // does, so that callers meet one code for "no such drive".
-Status PosixPlatform::Parse(const std::string& input, WinPath* out) {
+Status PosixPlatform::Parse(const std::string& input, WinPath* out, bool refresh) {
   if (input.empty()) return Status::Error(kErrorInvalidName);
   std::string path = input;
   for (auto& c : path)
     if (c == '/') c = '\\';
   for (size_t i = 0; i < path.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(path[i]);
-    if (c < 32 || std::strchr("<>\"|?*", c) || (c == ':' && i != 1))
-      return Status::Error(kErrorInvalidName);
+    // Not strchr: this runs for every character of every path.
+    const bool reserved = c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*';
+    if (c < 32 || reserved || (c == ':' && i != 1)) return Status::Error(kErrorInvalidName);
   }
   if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')
     return Status::Error(kErrorBadNetPath);
@@ -408,17 +419,17 @@ Status PosixPlatform::Parse(const std::string& input, WinPath* out) {
     split(current_, &base);
     rest = path;
   }
-  RefreshDrives();
+  if (refresh) RefreshDrives();
   if (!drives_[base.drive - 'A'].mapped) return Status::Error(kErrorInvalidDrive);
   size_t start = 0;
   while (start <= rest.size()) {
     size_t end = rest.find('\\', start);
     if (end == std::string::npos) end = rest.size();
-    std::string part = rest.substr(start, end - start);
+    const std::string_view part = std::string_view(rest).substr(start, end - start);
     if (part == "..") {
       if (!base.parts.empty()) base.parts.pop_back();
     } else if (!part.empty() && part != ".") {
-      base.parts.push_back(part);
+      base.parts.emplace_back(part);
     }
     start = end + 1;
   }
@@ -474,24 +485,25 @@ void PosixPlatform::NoteAdded(const std::string& host) {
   it->second.recheck = false;
 }
 
-void PosixPlatform::NoteRemoved(const std::string& host) {
+void PosixPlatform::NoteRemoved(const std::string& host, bool restat) {
   auto it = names_.find(ParentHost(host));
   if (it == names_.end()) return;
   struct stat st;
-  if (stat(it->first.c_str(), &st) != 0) {
+  if (restat && stat(it->first.c_str(), &st) != 0) {
     names_.erase(it);
     return;
   }
   std::string raw = BaseHost(host);
   auto entry = it->second.byFolded.find(text_.Fold(text_.DisplayName(raw)));
   if (entry != it->second.byFolded.end() && entry->second == raw) it->second.byFolded.erase(entry);
+  if (!restat) return;
   it->second.mtime = st.st_mtim;
   it->second.recheck = false;
 }
 
-Status PosixPlatform::Resolve(const std::string& path, Resolved* r) {
+Status PosixPlatform::Resolve(const std::string& path, Resolved* r, bool refresh) {
   *r = Resolved();
-  Status s = Parse(path, &r->win);
+  Status s = Parse(path, &r->win, refresh);
   if (!s.ok()) return s;
   const auto& parts = r->win.parts;
   std::string root, exact;
@@ -501,8 +513,8 @@ Status PosixPlatform::Resolve(const std::string& path, Resolved* r) {
     return stat(exact.c_str(), &r->st) == 0 ? 0 : errno;
   };
   // Exact names first: one stat for the whole path. A path found shows that
-  // its drive is there; only a miss needs the drive itself checked.
-  RefreshDrives();
+  // its drive is there; only a miss needs the drive itself checked. Parse
+  // has just refreshed the drive table.
   const int letter = std::toupper(static_cast<unsigned char>(r->win.drive));
   int error = ENOENT;
   if (letter >= 'A' && letter <= 'Z' && drives_[letter - 'A'].mapped) {
@@ -534,19 +546,22 @@ Status PosixPlatform::Resolve(const std::string& path, Resolved* r) {
     size_t first = 0;
     // Most missing paths are a new name in a folder spelled exactly: one
     // more stat saves walking the folders one by one.
+    bool lastMissing = false;  // the exact stat above already missed the last name
     if (parts.size() > 1) {
       const std::string parent = exact.substr(0, exact.size() - parts.back().size() - 1);
       if (stat(parent.c_str(), &curSt) == 0 && S_ISDIR(curSt.st_mode)) {
         cur = parent;
         curKnown = true;
         first = parts.size() - 1;
+        lastMissing = true;
       }
     }
     for (size_t i = first; i < parts.size(); ++i) {
       std::string next = JoinHost(cur, parts[i]);
       struct stat st;
-      bool found = stat(next.c_str(), &st) == 0;
-      int error = found ? 0 : errno;
+      bool found = !lastMissing && stat(next.c_str(), &st) == 0;
+      int error = found ? 0 : lastMissing ? ENOENT : errno;
+      lastMissing = false;
       if (error == ENOENT) {
         if (const std::string* raw = FindOnDisk(cur, parts[i], curKnown ? &curSt : nullptr)) {
           next = JoinHost(cur, *raw);
@@ -615,9 +630,12 @@ uint32_t PosixPlatform::AttributesOf(const std::string& host, const struct stat&
     a |= kAttrDirectory;
   else if ((st.st_mode & S_IWUSR) == 0)
     a |= kAttrReadOnly;
-  char buf[256];
-  ssize_t n = getxattr(host.c_str(), kDosAttrib, buf, sizeof buf - 1);
-  if (n > 0) a |= posix::ParseDosAttrib(std::string_view(buf, static_cast<size_t>(n))) & kDosBits;
+  if (!noXattr_.count(st.st_dev)) {
+    char buf[256];
+    ssize_t n = getxattr(host.c_str(), kDosAttrib, buf, sizeof buf - 1);
+    if (n > 0) a |= posix::ParseDosAttrib(std::string_view(buf, static_cast<size_t>(n))) & kDosBits;
+    if (n < 0 && errno == ENOTSUP) noXattr_.insert(st.st_dev);
+  }
   return a == 0 ? kAttrNormal : a;
 }
 
@@ -752,7 +770,7 @@ Status PosixPlatform::RenameFile(const std::string& from, const std::string& to,
   Status s = Resolve(from, &a);
   if (!s.ok()) return s;
   if (!a.exists) return a.Missing();
-  s = Resolve(to, &b);
+  s = Resolve(to, &b, false);
   if (!s.ok()) return s;
   if (b.parentMissing) return Status::Error(kErrorPathNotFound);
   std::string target = b.host;
@@ -770,7 +788,7 @@ Status PosixPlatform::RenameFile(const std::string& from, const std::string& to,
   if (rc != 0 && !replace && errno == EINVAL) rc = rename(a.host.c_str(), target.c_str());
   if (rc != 0 && errno == EXDEV) {
     if (a.isFolder()) return Status::Error(kErrorNotSameDevice);
-    s = CopyHost(a.host, target, nullptr);
+    s = CopyHost(a.host, a.st, target, b.exists, nullptr);
     if (!s.ok()) return s;
     NoteAdded(target);
     if (unlink(a.host.c_str()) != 0) return posix::FromErrno(errno);
@@ -778,38 +796,46 @@ Status PosixPlatform::RenameFile(const std::string& from, const std::string& to,
     return Status::Ok();
   }
   if (rc != 0) return posix::FromErrno(errno);
-  NoteRemoved(a.host);
+  NoteRemoved(a.host, ParentHost(a.host) != ParentHost(target));
   NoteAdded(target);
   return Status::Ok();
 }
 
-Status PosixPlatform::CopyHost(const std::string& from, const std::string& to,
+Status PosixPlatform::CopyHost(const std::string& from, const struct stat& st,
+                               const std::string& to, bool replacing,
                                const std::function<void(uint64_t, uint64_t)>& onSlice) {
   int in = RetryOpen(from.c_str(), O_RDONLY);
   if (in < 0) return posix::FromErrno(errno);
-  struct stat st;
-  if (fstat(in, &st) != 0) {
-    int e = errno;
-    close(in);
-    return posix::FromErrno(e);
+  // A new file carries no xattrs to clear; one that appeared meanwhile is
+  // replaced as before.
+  int out = replacing ? -1 : RetryOpen(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (out < 0 && (replacing || errno == EEXIST)) {
+    replacing = true;
+    out = RetryOpen(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   }
-  int out = RetryOpen(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (out < 0) {
     int e = errno;
     close(in);
     return posix::FromErrno(e);
   }
-  Status s = posix::CopyData(in, out, static_cast<uint64_t>(st.st_size), kSlice, kBuffer, onSlice);
+  bool clone = !noClone_.count(st.st_dev);
+  Status s =
+      posix::CopyData(in, out, static_cast<uint64_t>(st.st_size), kSlice, kBuffer, onSlice, &clone);
+  if (!clone) noClone_.insert(st.st_dev);
   if (s.ok()) {
     // As CopyFile does: same time stamp, same attributes.
     timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     futimens(out, times);
     fchmod(out, st.st_mode & 0777);
     char buf[256];
-    ssize_t n = fgetxattr(in, kDosAttrib, buf, sizeof buf);
+    ssize_t n = -1;
+    if (!noXattr_.count(st.st_dev)) {
+      n = fgetxattr(in, kDosAttrib, buf, sizeof buf);
+      if (n < 0 && errno == ENOTSUP) noXattr_.insert(st.st_dev);
+    }
     if (n > 0)
       fsetxattr(out, kDosAttrib, buf, static_cast<size_t>(n), 0);
-    else
+    else if (replacing)
       fremovexattr(out, kDosAttrib);
   }
   close(in);
@@ -826,7 +852,7 @@ Status PosixPlatform::CopyFileOver(const std::string& source, const std::string&
   if (!s.ok()) return s;
   if (!a.exists) return a.Missing();
   if (a.isFolder()) return Status::Error(kErrorAccessDenied);
-  s = Resolve(target, &b);
+  s = Resolve(target, &b, false);
   if (!s.ok()) return s;
   if (b.parentMissing) return Status::Error(kErrorPathNotFound);
   if (b.exists) {
@@ -835,7 +861,7 @@ Status PosixPlatform::CopyFileOver(const std::string& source, const std::string&
     if (b.st.st_dev == a.st.st_dev && b.st.st_ino == a.st.st_ino)
       return Status::Error(kErrorSharingViolation);
   }
-  s = CopyHost(a.host, b.host, onSlice);
+  s = CopyHost(a.host, a.st, b.host, b.exists, onSlice);
   if (s.ok() && !b.exists) NoteAdded(b.host);
   return s;
 }
@@ -862,7 +888,7 @@ Status PosixPlatform::MakeTempFile(const std::string& folder, const std::string&
     const std::string file = pre + hex + ".tmp";
     const std::string win = r.win.Canonical() + (r.win.parts.empty() ? "" : "\\") + file;
     Resolved t;
-    s = Resolve(win, &t);
+    s = Resolve(win, &t, false);
     if (!s.ok()) return s;
     if (t.exists) continue;
     int fd = RetryOpen(t.host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
