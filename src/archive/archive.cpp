@@ -7,22 +7,15 @@
 
 #include "archive/archive_messages.h"
 #include "archive/buffered_reader.h"
+#include "archive/zip_format.h"
 
 namespace morv {
 
 namespace {
 
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr uint32_t kSpanMarker = 0x08074b50;
-constexpr size_t kEndSize = 22;
-constexpr size_t kCentralSize = 46;
-constexpr uint64_t kEndSearchSize = 65535 + kEndSize;  // largest comment + record
-constexpr uint64_t kNoValue = ~uint64_t{0};
+using namespace zip;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | uint32_t{Get16(p + 2)} << 16; }
+constexpr uint64_t kNoValue = ~uint64_t{0};
 
 [[noreturn]] void Fail(int id, bool display = true) { throw EArchive(id, display); }
 

@@ -10,23 +10,17 @@
 #include "archive/archive.h"
 #include "archive/archive_messages.h"
 #include "archive/buffered_reader.h"
+#include "archive/zip_format.h"
 
 namespace morv {
 
 namespace {
 
-constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint32_t kSpanMarker = 0x08074b50;  // also opens a data descriptor
-constexpr size_t kLocalSize = 30;
-constexpr size_t kCentralSize = 46;
-constexpr size_t kEndSize = 22;
+using namespace zip;
+
 constexpr size_t kCopyBufferSize = 64 * 1024;
 constexpr uint64_t kLargestOffset = 0xFFFFFFFF;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | uint32_t{Get16(p + 2)} << 16; }
 void Put16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);

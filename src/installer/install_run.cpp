@@ -36,17 +36,25 @@ size_t g_ownFileCount = 0;
 // Where the edition being installed put its own files; empty when nowhere.
 std::string g_installedFolder;
 
-std::string SharedFolderOf(int code) {
-  const Product* p = FindProduct(code);
-  return p != nullptr && p->sharedFolder != nullptr ? p->sharedFolder : "";
-}
-
 // Appends folder's files (listed, so hidden and system ones stay out).
 size_t AppendFiles(const std::string& folder, StringList& list) {
   std::string listed;
   const StringList items = ListFolder(NormalizePath(folder), "*.*", ListKinds::Files, &listed);
   for (const std::string& item : items) list.push_back(listed + "\\" + item);
   return items.size();
+}
+
+// Appends the files a flat edition installs: its own folder's, then its
+// shared folder's; *own counts the first. A folder that cannot be listed
+// ends it, keeping what was appended.
+void AppendEditionFiles(const Product& p, StringList& list, size_t* own) {
+  *own = AppendFiles(SourceRoot + "\\" + p.displayName, list);
+  if (p.sharedFolder != nullptr) AppendFiles(SourceRoot + "\\" + p.sharedFolder, list);
+}
+
+void NoteFolderNotCreated(const TMF& mf) {
+  g_problems.push_back(CurrentProductName + " : le dossier " + mf.DestDir +
+                       " n'a pas pu être créé");
 }
 
 // Copies one gathered file into DestDir; the window shows it and stays
@@ -148,31 +156,27 @@ void CountProductFiles(TMF& mf, int code) {
   try {
     const Product* p = FindProduct(code);
     CurrentProductName = p->displayName;
-    const std::string folder = NormalizePath(SourceRoot + "\\" + CurrentProductName);
     // A tree edition copies its whole tree, so that is what it counts.
     if (p->mode == CopyMode::Tree) {
-      if (!FolderExists(folder)) throw EInOutError(kErrorPathNotFound);
       StringList dirList;
-      ListTree(folder, mf.CountList, dirList);
+      ListTree(NormalizePath(SourceRoot + "\\" + CurrentProductName), mf.CountList, dirList);
       return;
     }
-    AppendFiles(folder, mf.CountList);
-    const std::string shared = SharedFolderOf(code);
-    if (!shared.empty()) AppendFiles(SourceRoot + "\\" + shared, mf.CountList);
+    size_t own = 0;
+    AppendEditionFiles(*p, mf.CountList, &own);
   } catch (const std::exception&) {
     // A missing folder contributes nothing.
   }
 }
 
 void GatherProductFiles(TMF& mf, int code) {
-  CurrentProductName = FindProduct(code)->displayName;
+  const Product& p = *FindProduct(code);
+  CurrentProductName = p.displayName;
   DestFolderName = DefaultDestFolderName(code, SuiteMarker);
   mf.CopyList.clear();
   g_ownFileCount = 0;
   try {
-    g_ownFileCount = AppendFiles(SourceRoot + "\\" + CurrentProductName, mf.CopyList);
-    const std::string shared = SharedFolderOf(code);
-    if (!shared.empty()) AppendFiles(SourceRoot + "\\" + shared, mf.CopyList);
+    AppendEditionFiles(p, mf.CopyList, &g_ownFileCount);
   } catch (const std::exception&) {
     // A missing shared folder keeps the edition's own files.
   }
@@ -183,15 +187,13 @@ void CopyGatheredFiles(TMF& mf) {
   try {
     mf.DestDir = NormalizePath("C:\\MORVANTEC\\" + DestFolderName + "\\");
     if (!CreateFolderPath(mf.DestDir)) {
-      g_problems.push_back(CurrentProductName + " : le dossier " + mf.DestDir +
-                           " n'a pas pu être créé");
+      NoteFolderNotCreated(mf);
       return;
     }
     AskDestination(mf, CurrentProductName);
     if (mf.DestDir.empty()) return;
     if (!CreateFolderPath(mf.DestDir)) {
-      g_problems.push_back(CurrentProductName + " : le dossier " + mf.DestDir +
-                           " n'a pas pu être créé");
+      NoteFolderNotCreated(mf);
       ShortcutsOffered = true;
       return;
     }

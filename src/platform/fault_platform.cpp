@@ -66,13 +66,15 @@ class FaultWritable : public WritableFile {
 
 }  // namespace
 
-bool FaultPlatform::Gone(const std::string& path) {
-  if (vanishDrive == 0) return false;
+bool FaultPlatform::OnVanishDrive(const std::string& path) {
   std::string full;
-  if (!target()->FullPath(path, &full).ok() ||
-      std::toupper(static_cast<unsigned char>(full[0])) !=
-          std::toupper(static_cast<unsigned char>(vanishDrive)))
-    return false;
+  return vanishDrive != 0 && target()->FullPath(path, &full).ok() &&
+         std::toupper(static_cast<unsigned char>(full[0])) ==
+             std::toupper(static_cast<unsigned char>(vanishDrive));
+}
+
+bool FaultPlatform::Gone(const std::string& path) {
+  if (!OnVanishDrive(path)) return false;
   if (++driveCalls > vanishAfter) vanished_ = true;
   return vanished_;
 }
@@ -167,10 +169,7 @@ Status FaultPlatform::OpenForRead(const std::string& p, std::unique_ptr<Readable
   std::unique_ptr<ReadableFile> inner;
   Status s = target()->OpenForRead(p, &inner);
   if (!s.ok()) return s;
-  std::string full;
-  bool onDrive = vanishDrive != 0 && target()->FullPath(p, &full).ok() &&
-                 std::toupper(static_cast<unsigned char>(full[0])) ==
-                     std::toupper(static_cast<unsigned char>(vanishDrive));
+  const bool onDrive = OnVanishDrive(p);
   *f = std::make_unique<FaultReadable>(std::move(inner), this, onDrive);
   return Status::Ok();
 }
@@ -180,10 +179,7 @@ Status FaultPlatform::OpenForWrite(const std::string& p, std::unique_ptr<Writabl
   std::unique_ptr<WritableFile> inner;
   Status s = target()->OpenForWrite(p, &inner);
   if (!s.ok()) return s;
-  std::string full;
-  bool onDrive = vanishDrive != 0 && target()->FullPath(p, &full).ok() &&
-                 std::toupper(static_cast<unsigned char>(full[0])) ==
-                     std::toupper(static_cast<unsigned char>(vanishDrive));
+  const bool onDrive = OnVanishDrive(p);
   *f = std::make_unique<FaultWritable>(std::move(inner), this, onDrive);
   return Status::Ok();
 }

@@ -78,6 +78,8 @@ class FaultPlatform : public PlatformWrapper {
   bool Consume(uint64_t bytes, uint64_t* fits);
 
  private:
+  // True when path lies on vanishDrive.
+  bool OnVanishDrive(const std::string& path);
   // True when path lies on the vanished drive (counts the call).
   bool Gone(const std::string& path);
   // Writes the first bytes of source to target, then reports code.

@@ -28,7 +28,7 @@ using xtr::ZipIndex;
 
 constexpr size_t kOutputBuffer = 256 * 1024;
 constexpr uint64_t kProgressStep = 1 << 20;
-constexpr uint32_t kLocalSignature = 0x04034b50;
+using zip::kLocalSignature;
 
 // Windows codes for what has no platform counterpart.
 constexpr int32_t kCodeInvalidData = 13;
@@ -360,7 +360,7 @@ bool ExtractRun::Extract(const ZipEntry& e) {
     }
   }
 
-  uint8_t local[30];
+  uint8_t local[zip::kLocalSize];
   if (!archive_->Seek(e.localOffset).ok() || !xtr::ReadFully(*archive_, local, sizeof local) ||
       xtr::Get32(local) != kLocalSignature ||
       !archive_

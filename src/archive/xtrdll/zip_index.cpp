@@ -8,13 +8,8 @@ namespace morv::xtr {
 
 namespace {
 
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint32_t kZip64EndSignature = 0x06064b50;
-constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr size_t kEndSize = 22;
-constexpr size_t kCentralSize = 46;
-constexpr size_t kLongestTail = 65535 + kEndSize;
+using namespace zip;
+constexpr size_t kLongestTail = kEndSearchSize;
 
 // Replaces the 32-bit fields that hold 0xFFFFFFFF by their ZIP64 values, in
 // the order the extra field stores them.

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "archive/zip_format.h"
 #include "platform/platform.h"
 
 namespace morv::xtr {
@@ -46,12 +47,8 @@ class ZipIndex {
 // Reads exactly n bytes at the current position; false on a short read.
 bool ReadFully(ReadableFile& file, void* buffer, size_t n);
 
-inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t Get32(const uint8_t* p) {
-  return uint32_t(Get16(p)) | uint32_t(Get16(p + 2)) << 16;
-}
-inline uint64_t Get64(const uint8_t* p) {
-  return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32;
-}
+using zip::Get16;
+using zip::Get32;
+using zip::Get64;
 
 }  // namespace morv::xtr
