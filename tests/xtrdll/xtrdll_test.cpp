@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fault_platform.h"
@@ -746,6 +747,44 @@ TEST_F(XtrDllTest, DirectoryCacheFollowsTheArchive) {
     j.baseDir = "D:\\out";
     EXPECT_EQ(j.Run(), 1);
     EXPECT_EQ(Get(host_ / "out" / "x.txt"), twin == "un" ? "AAAA" : "BBBB");
+  }
+}
+
+// Stamps are local time in the zone in force at each request, also when TZ
+// changes between requests without a tzset call; near a change of offset too.
+TEST_F(XtrDllTest, StampsFollowTheZoneOfEachRequest) {
+  const std::vector<std::pair<std::string, std::tm>> stamps = {
+      {"ete.txt", {30, 0, 12, 14, 6, 124, 0, 0, -1, 0, nullptr}},
+      {"hiver.txt", {10, 30, 8, 15, 0, 124, 0, 0, -1, 0, nullptr}},
+      // Either side of the spring change in Paris and in New York.
+      {"avant.txt", {0, 30, 1, 31, 2, 124, 0, 0, -1, 0, nullptr}},
+      {"apres.txt", {0, 30, 3, 31, 2, 124, 0, 0, -1, 0, nullptr}},
+      {"matin.txt", {0, 30, 1, 10, 2, 124, 0, 0, -1, 0, nullptr}},
+      {"midi.txt", {0, 0, 12, 10, 2, 124, 0, 0, -1, 0, nullptr}},
+  };
+  std::string script = "import zipfile\nz=zipfile.ZipFile('t.zip','w')\n";
+  for (const auto& [name, tm] : stamps)
+    script += "z.writestr(zipfile.ZipInfo('" + name + "',(" + std::to_string(tm.tm_year + 1900) +
+              "," + std::to_string(tm.tm_mon + 1) + "," + std::to_string(tm.tm_mday) + "," +
+              std::to_string(tm.tm_hour) + "," + std::to_string(tm.tm_min) + "," +
+              std::to_string(tm.tm_sec) + ")),'x')\n";
+  Sh("cd " + Quote(host_ / "zips") + " && python3 -c \"" + script + "\"");
+
+  for (const char* zone : {"Europe/Paris", "America/New_York", "UTC", "", "Europe/Paris"}) {
+    if (*zone != 0)
+      setenv("TZ", zone, 1);
+    else
+      unsetenv("TZ");
+    for (const auto& [name, tm] : stamps) {
+      Job j;
+      j.archive = "D:\\zips\\t.zip";
+      j.specs = {name};
+      ASSERT_EQ(j.Run(), 1) << name;
+      std::tm local = tm;
+      struct stat st {};
+      ASSERT_EQ(stat((host_ / "out" / name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mtime, std::mktime(&local)) << name << " in " << zone;
+    }
   }
 }
 
