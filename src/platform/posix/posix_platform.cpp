@@ -110,6 +110,13 @@ class PosixReadable : public ReadableFile {
     *size = static_cast<uint64_t>(st.st_size);
     return Status::Ok();
   }
+  Status Stamp(uint64_t* size, int64_t* modified) override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return posix::FromErrno(errno);
+    *size = static_cast<uint64_t>(st.st_size);
+    *modified = st.st_mtim.tv_sec;
+    return Status::Ok();
+  }
 
  private:
   int fd_;
@@ -124,6 +131,12 @@ class PosixWritable : public WritableFile {
   Status Append(const void* data, size_t n) override {
     if (fd_ < 0) return Status::Error(kErrorInvalidHandle);
     return posix::WriteAll(fd_, data, n);
+  }
+  Status SetModifiedTime(int64_t secondsSinceEpoch) override {
+    if (fd_ < 0) return Status::Error(kErrorInvalidHandle);
+    timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(secondsSinceEpoch), 0}};
+    if (futimens(fd_, times) != 0) return posix::FromErrno(errno);
+    return Status::Ok();
   }
   Status Close() override {
     if (fd_ < 0) return Status::Error(kErrorInvalidHandle);
