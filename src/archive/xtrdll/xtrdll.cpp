@@ -189,10 +189,15 @@ bool ExtractRun::OpenArchive() {
     key = Sys().DriveCurrentFolder(key[0]) + '|' + key;
   else if (!drive && key.rfind("\\\\", 0) != 0)
     key = Sys().CurrentFolder() + '|' + key;
+  // The open file tells its stamp without a second look-up of the path.
   FileInfo info;
-  Status st = Sys().GetFileInfo(r_.archive, &info);
-  if (st.ok() && (info.attributes & kAttrDirectory)) st = Status::Error(kErrorFileNotFound);
-  if (st.ok()) st = Sys().OpenForRead(r_.archive, &archive_);
+  Status st = Sys().OpenForRead(r_.archive, &archive_);
+  if (st.ok() && !archive_->Stamp(&info.size, &info.modified).ok())
+    st = Sys().GetFileInfo(r_.archive, &info);
+  uint32_t attributes = 0;
+  if (!st.ok() && Sys().GetAttributes(r_.archive, &attributes).ok() &&
+      (attributes & kAttrDirectory))
+    st = Status::Error(kErrorFileNotFound);
   if (!st.ok()) {
     Message(std::string("Impossible d'ouvrir l'archive ") + r_.archive + CodeText(st.code()),
             int32_t(st.code()));
@@ -511,13 +516,15 @@ bool ExtractRun::Extract(const ZipEntry& e) {
     }
   }
   if (sinceProgress > 0 && !stopped_) Callback(kActionProgress, 0, intptr_t(sinceProgress), "");
+  bool stamped = false;
   if (out) {
+    stamped = problem.empty() && written.ok() && !stopped_ && out->SetModifiedTime(stamp).ok();
     Status closed = out->Close();
     if (written.ok()) written = closed;
     out.reset();
   }
   if (problem.empty() && written.ok() && !stopped_ && !test) {
-    (void)Sys().SetModifiedTime(temp, stamp);
+    if (!stamped) (void)Sys().SetModifiedTime(temp, stamp);
     uint32_t mode = e.externalAttributes >> 16;
     // Unix permissions of a plain file only, never special bits; the usual
     // 0644 is what a new file gets anyway.
