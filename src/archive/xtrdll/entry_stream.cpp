@@ -112,13 +112,16 @@ EntryStream::Result EntryStream::Read(uint8_t* out, size_t capacity, size_t* got
     }
     z.next_in = buffer_ + start_;
     z.avail_in = uInt(filled_ - start_);
-    int rc = inflate(&z, Z_NO_FLUSH);
+    // With the rest of the data at hand, Z_FINISH spares zlib its window
+    // and the copy into it whenever the output has room for the rest.
+    int rc = inflate(&z, left_ == 0 ? Z_FINISH : Z_NO_FLUSH);
     start_ = filled_ - z.avail_in;
     if (rc == Z_STREAM_END) {
       done_ = true;
       break;
     }
-    if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_in == 0)) return Result::Corrupt;
+    if (rc != Z_OK && !(rc == Z_BUF_ERROR && (z.avail_in == 0 || z.avail_out == 0)))
+      return Result::Corrupt;
   }
   *got = capacity - z.avail_out;
   if (*got == 0 && done_) return Result::End;
