@@ -196,7 +196,7 @@ struct FolderNames {
 
 struct LoadedModule {
   BuiltinModule module;  // a copy: the registry may grow and move
-  std::string path;
+  std::string path;      // empty for one loaded by bare name: beside the program
 };
 
 class PosixPlatform : public Platform {
@@ -1174,8 +1174,9 @@ Status PosixPlatform::LoadModule(const std::string& name, ModuleHandle* module) 
   std::string path;
   if (name.find_first_of("\\/:") == std::string::npos) {
     std::string bare = name.find('.') == std::string::npos ? name + ".DLL" : name;
+    // Its path only when asked: finding the program folder costs a dozen
+    // system calls, and the extraction loads its library once per entry.
     found = FindBuiltinModule(bare);
-    if (found) path = ProgramFolder() + "\\" + found->name;
   } else {
     Resolved r;
     if (Resolve(name, &r).ok() && r.exists && !r.isFolder() && !r.win.parts.empty()) {
@@ -1202,7 +1203,9 @@ void PosixPlatform::UnloadModule(ModuleHandle module) { modules_.erase(module); 
 
 std::string PosixPlatform::ModulePath(ModuleHandle module) {
   auto it = modules_.find(module);
-  return it == modules_.end() ? std::string() : it->second->path;
+  if (it == modules_.end()) return std::string();
+  const LoadedModule& m = *it->second;
+  return m.path.empty() ? ProgramFolder() + "\\" + m.module.name : m.path;
 }
 
 }  // namespace
