@@ -524,6 +524,67 @@ TEST_F(XtrDllTest, PasswordsFromRequestOrCallback) {
   }
 }
 
+// Some tools write a far longer extra field in the local header than in the
+// directory, which moves the data: small entries, encrypted, stored or
+// deflated, still come out whole wherever their data starts.
+TEST_F(XtrDllTest, LongLocalExtraFieldsMoveTheData) {
+  fs::path src = host_ / "src";
+  std::string list;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".txt";
+    Put(src / name, Text(5 + size_t(i % 7) * 9, unsigned(i)));
+    list += " " + name;
+  }
+  // Pads entry i's local extra field with 4 + 2i bytes and moves the offsets.
+  Put(host_ / "pad.py",
+      "import struct,sys\n"
+      "raw=open(sys.argv[1],'rb').read()\n"
+      "end=raw.rfind(b'PK\\x05\\x06')\n"
+      "count,size,cd=struct.unpack('<HII',raw[end+10:end+20])\n"
+      "pos,recs=cd,[]\n"
+      "for i in range(count):\n"
+      " n,m,k=struct.unpack('<HHH',raw[pos+28:pos+34])\n"
+      " recs.append(bytearray(raw[pos:pos+46+n+m+k]))\n"
+      " pos+=46+n+m+k\n"
+      "offs=[struct.unpack('<I',r[42:46])[0] for r in recs]+[cd]\n"
+      "order=sorted(range(count),key=lambda i:offs[i])\n"
+      "out=b''\n"
+      "for j,i in enumerate(order):\n"
+      " a=offs[i]\n"
+      " b=min([o for o in offs if o>a])\n"
+      " h=bytearray(raw[a:b])\n"
+      " n,m=struct.unpack('<HH',h[26:30])\n"
+      " pad=4+2*j\n"
+      " struct.pack_into('<H',h,28,m+pad)\n"
+      " recs[i][42:46]=struct.pack('<I',len(out))\n"
+      " out+=bytes(h[:30+n+m])+struct.pack('<HH',0xCAFE,pad-4)+bytes(pad-4)+bytes(h[30+n+m:])\n"
+      "cd=len(out)\n"
+      "for r in recs: out+=bytes(r)\n"
+      "tail=bytearray(raw[end:])\n"
+      "struct.pack_into('<I',tail,16,cd)\n"
+      "open(sys.argv[1],'wb').write(out+bytes(tail))\n");
+  std::string in = "cd " + Quote(src) + " && ";
+  Sh(in + "zip -q -P sesame " + Quote(Zip("pe.zip")) + list);
+  Sh(in + "zip -q -0 " + Quote(Zip("ps.zip")) + list);
+  Sh(in + "zip -q " + Quote(Zip("pz.zip")) + list);
+  for (std::string name : {"pe.zip", "ps.zip", "pz.zip"}) {
+    SCOPED_TRACE(name);
+    Sh("python3 " + Quote(host_ / "pad.py") + " " + Quote(Zip(name)));
+    fs::remove_all(host_ / "unzip");
+    Sh("unzip -q -P sesame " + Quote(Zip(name)) + " -d " + Quote(host_ / "unzip"));
+    ClearOut();
+    for (int i = 0; i < 150; ++i) {
+      Job j;
+      j.archive = "D:\\zips\\" + name;
+      j.password = "sesame";
+      j.specs = {"p" + std::to_string(i) + ".txt"};
+      EXPECT_EQ(j.Run(), 1) << i;
+    }
+    EXPECT_EQ(Tree(host_ / "out"), Tree(src));
+    EXPECT_EQ(Tree(host_ / "unzip"), Tree(src));
+  }
+}
+
 TEST_F(XtrDllTest, UnsafeNamesNeverLeaveTheTarget) {
   Sh("cd " + Quote(host_ / "zips") +
      " && python3 -c \"import zipfile\n"

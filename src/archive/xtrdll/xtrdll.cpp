@@ -77,8 +77,9 @@ Buffers& SpareBuffers() {
   return spare;
 }
 
-// DOS stamps are local time. mktime reads the zone file again on every call;
-// localtime_r does not, so the zone is loaded again only when TZ changes.
+// DOS stamps are local time. mktime looks at the zone file again on every
+// call, a system call per entry; localtime_r does not, so the zone is loaded
+// again only when TZ changes.
 int64_t DosTimeToEpoch(uint32_t timeDate) {
   static bool loaded = false, zoneSet = false;
   static std::string zone;
@@ -194,6 +195,7 @@ bool ExtractRun::OpenArchive() {
   Status st = Sys().OpenForRead(r_.archive, &archive_);
   if (st.ok() && !archive_->Stamp(&info.size, &info.modified).ok())
     st = Sys().GetFileInfo(r_.archive, &info);
+  // A folder is told as a missing archive.
   uint32_t attributes = 0;
   if (!st.ok() && Sys().GetAttributes(r_.archive, &attributes).ok() &&
       (attributes & kAttrDirectory))
