@@ -79,9 +79,10 @@ class TimingPlatform : public PlatformWrapper {
   Status RenameFile(const std::string& f, const std::string& t, bool r) override {
     return Time("RenameFile", [&] { return PlatformWrapper::RenameFile(f, t, r); });
   }
-  Status CopyFileOver(const std::string& s, const std::string& t,
-                      const std::function<void(uint64_t, uint64_t)>& cb) override {
-    return Time("CopyFileOver", [&] { return PlatformWrapper::CopyFileOver(s, t, cb); });
+  Status CopyFile(const std::string& s, const std::string& t, bool failIfExists,
+                  const std::function<void(uint64_t, uint64_t)>& cb, FileInfo* info) override {
+    return Time("CopyFile",
+                [&] { return PlatformWrapper::CopyFile(s, t, failIfExists, cb, info); });
   }
   Status MakeTempFile(const std::string& f, const std::string& p, std::string* n) override {
     return Time("MakeTempFile", [&] { return PlatformWrapper::MakeTempFile(f, p, n); });

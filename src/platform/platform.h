@@ -189,10 +189,14 @@ class Platform {
   virtual Status RemoveFile(const std::string& path) = 0;
   // Renames a file; with replace, an existing target is replaced atomically.
   virtual Status RenameFile(const std::string& from, const std::string& to, bool replace) = 0;
-  // Copies source over target (created or overwritten), in slices; after
-  // each slice onSlice(done, total) is called so that the caller can repaint.
-  virtual Status CopyFileOver(const std::string& source, const std::string& target,
-                              const std::function<void(uint64_t, uint64_t)>& onSlice) = 0;
+  // Copies source to target with its time stamp and attributes, in slices;
+  // after each slice onSlice(done, total) is called so that the caller can
+  // repaint. With failIfExists a target already there, in any spelling, is
+  // left alone and the copy fails with 80; otherwise it is overwritten.
+  // sourceInfo, when given, receives what GetFileInfo tells of the source.
+  virtual Status CopyFile(const std::string& source, const std::string& target, bool failIfExists,
+                          const std::function<void(uint64_t, uint64_t)>& onSlice,
+                          FileInfo* sourceInfo) = 0;
   // Creates a new, empty file named folder + prefix (first three characters)
   // + hexadecimal number + ".tmp" and returns its name.
   virtual Status MakeTempFile(const std::string& folder, const std::string& prefix,
@@ -288,9 +292,9 @@ class PlatformWrapper : public Platform {
   Status RenameFile(const std::string& f, const std::string& t, bool r) override {
     return target_->RenameFile(f, t, r);
   }
-  Status CopyFileOver(const std::string& s, const std::string& t,
-                      const std::function<void(uint64_t, uint64_t)>& cb) override {
-    return target_->CopyFileOver(s, t, cb);
+  Status CopyFile(const std::string& s, const std::string& t, bool failIfExists,
+                  const std::function<void(uint64_t, uint64_t)>& cb, FileInfo* info) override {
+    return target_->CopyFile(s, t, failIfExists, cb, info);
   }
   Status MakeTempFile(const std::string& f, const std::string& p, std::string* n) override {
     return target_->MakeTempFile(f, p, n);

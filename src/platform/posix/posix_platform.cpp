@@ -204,8 +204,9 @@ class PosixPlatform : public Platform {
   Status RemoveFolder(const std::string& path) override;
   Status RemoveFile(const std::string& path) override;
   Status RenameFile(const std::string& from, const std::string& to, bool replace) override;
-  Status CopyFileOver(const std::string& source, const std::string& target,
-                      const std::function<void(uint64_t, uint64_t)>& onSlice) override;
+  Status CopyFile(const std::string& source, const std::string& target, bool failIfExists,
+                  const std::function<void(uint64_t, uint64_t)>& onSlice,
+                  FileInfo* sourceInfo) override;
   Status MakeTempFile(const std::string& folder, const std::string& prefix,
                       std::string* name) override;
   std::string TempFolder() override;
@@ -264,8 +265,12 @@ class PosixPlatform : public Platform {
   void NoteRemoved(const std::string& host, bool restat = true);
   uint32_t AttributesOf(const std::string& host, const struct stat& st);
   // from's stat is the one its Resolve made; replacing says to may be there.
+  // A target that appears meanwhile is replaced, or refused with 80 under
+  // failIfExists. attributes receives from's attribute word.
   Status CopyHost(const std::string& from, const struct stat& fromSt, const std::string& to,
-                  bool replacing, const std::function<void(uint64_t, uint64_t)>& onSlice);
+                  bool replacing, bool failIfExists,
+                  const std::function<void(uint64_t, uint64_t)>& onSlice,
+                  uint32_t* attributes = nullptr);
   bool MountOf(const std::string& folder, posix::MountEntry* mount);
 
   PosixOptions options_;
@@ -275,6 +280,7 @@ class PosixPlatform : public Platform {
   bool drivesLoaded_ = false;
   timespec dosdevicesTime_{};
   bool drivesSettled_ = false;  // read once its time stamp was old enough to trust
+  mode_t umask_ = 0777;         // unknown: every copy sets its mode itself
   std::string current_;
   std::string driveCurrent_[26];
   std::unordered_map<std::string, FolderNames> names_;
@@ -286,6 +292,11 @@ class PosixPlatform : public Platform {
 };
 
 PosixPlatform::PosixPlatform(const PosixOptions& options) : options_(options) {
+  // Read, not set and put back: umask() would change it for other threads.
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, 6, "Umask:") == 0)
+      umask_ = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
   if (options_.home.empty()) options_.home = Env("HOME");
   if (options_.home.empty())
     if (const passwd* pw = getpwuid(getuid())) options_.home = pw->pw_dir;
@@ -624,19 +635,31 @@ Status PosixPlatform::SetCurrentFolder(const std::string& path) {
   return Status::Ok();
 }
 
-uint32_t PosixPlatform::AttributesOf(const std::string& host, const struct stat& st) {
+namespace {
+
+// The attribute word of a file from its stat and its user.DOSATTRIB value
+// (n bytes of it; none when n <= 0).
+uint32_t AttributeWord(const struct stat& st, const char* dosAttrib, ssize_t n) {
   uint32_t a = 0;
   if (S_ISDIR(st.st_mode))
     a |= kAttrDirectory;
   else if ((st.st_mode & S_IWUSR) == 0)
     a |= kAttrReadOnly;
+  if (n > 0)
+    a |= posix::ParseDosAttrib(std::string_view(dosAttrib, static_cast<size_t>(n))) & kDosBits;
+  return a == 0 ? kAttrNormal : a;
+}
+
+}  // namespace
+
+uint32_t PosixPlatform::AttributesOf(const std::string& host, const struct stat& st) {
+  char buf[256];
+  ssize_t n = -1;
   if (!noXattr_.count(st.st_dev)) {
-    char buf[256];
-    ssize_t n = getxattr(host.c_str(), kDosAttrib, buf, sizeof buf - 1);
-    if (n > 0) a |= posix::ParseDosAttrib(std::string_view(buf, static_cast<size_t>(n))) & kDosBits;
+    n = getxattr(host.c_str(), kDosAttrib, buf, sizeof buf);
     if (n < 0 && errno == ENOTSUP) noXattr_.insert(st.st_dev);
   }
-  return a == 0 ? kAttrNormal : a;
+  return AttributeWord(st, buf, n);
 }
 
 Status PosixPlatform::GetAttributes(const std::string& path, uint32_t* attributes) {
@@ -788,7 +811,7 @@ Status PosixPlatform::RenameFile(const std::string& from, const std::string& to,
   if (rc != 0 && !replace && errno == EINVAL) rc = rename(a.host.c_str(), target.c_str());
   if (rc != 0 && errno == EXDEV) {
     if (a.isFolder()) return Status::Error(kErrorNotSameDevice);
-    s = CopyHost(a.host, a.st, target, b.exists, nullptr);
+    s = CopyHost(a.host, a.st, target, b.exists, false, nullptr);
     if (!s.ok()) return s;
     NoteAdded(target);
     if (unlink(a.host.c_str()) != 0) return posix::FromErrno(errno);
@@ -802,15 +825,24 @@ Status PosixPlatform::RenameFile(const std::string& from, const std::string& to,
 }
 
 Status PosixPlatform::CopyHost(const std::string& from, const struct stat& st,
-                               const std::string& to, bool replacing,
-                               const std::function<void(uint64_t, uint64_t)>& onSlice) {
+                               const std::string& to, bool replacing, bool failIfExists,
+                               const std::function<void(uint64_t, uint64_t)>& onSlice,
+                               uint32_t* attributes) {
   int in = RetryOpen(from.c_str(), O_RDONLY);
   if (in < 0) return posix::FromErrno(errno);
+  // A new file is made with its final mode, so that most copies need no
+  // chmod; writable by its owner until its attributes are set.
+  const mode_t mode = st.st_mode & 0777;
+  int out = replacing ? -1 : RetryOpen(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode | S_IWUSR);
+  if (out < 0 && errno == EEXIST && failIfExists) {
+    close(in);
+    return Status::Error(kErrorFileExists);
+  }
   // A new file carries no xattrs to clear; one that appeared meanwhile is
   // replaced as before.
-  int out = replacing ? -1 : RetryOpen(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  bool chmodNeeded = replacing || ((mode | S_IWUSR) & ~umask_) != mode;
   if (out < 0 && (replacing || errno == EEXIST)) {
-    replacing = true;
+    replacing = chmodNeeded = true;
     out = RetryOpen(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   }
   if (out < 0) {
@@ -822,13 +854,12 @@ Status PosixPlatform::CopyHost(const std::string& from, const struct stat& st,
   Status s =
       posix::CopyData(in, out, static_cast<uint64_t>(st.st_size), kSlice, kBuffer, onSlice, &clone);
   if (!clone) noClone_.insert(st.st_dev);
+  char buf[256];
+  ssize_t n = -1;
   if (s.ok()) {
     // As CopyFile does: same time stamp, same attributes.
     timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     futimens(out, times);
-    fchmod(out, st.st_mode & 0777);
-    char buf[256];
-    ssize_t n = -1;
     if (!noXattr_.count(st.st_dev)) {
       n = fgetxattr(in, kDosAttrib, buf, sizeof buf);
       if (n < 0 && errno == ENOTSUP) noXattr_.insert(st.st_dev);
@@ -837,16 +868,21 @@ Status PosixPlatform::CopyHost(const std::string& from, const struct stat& st,
       fsetxattr(out, kDosAttrib, buf, static_cast<size_t>(n), 0);
     else if (replacing)
       fremovexattr(out, kDosAttrib);
+    // Last: a read-only mode would refuse the xattr.
+    if (chmodNeeded) fchmod(out, mode);
   }
   close(in);
   if (close(out) != 0 && s.ok() && errno != EINTR) s = posix::FromErrno(errno);
   // A half-written copy is worse than none.
   if (!s.ok()) unlink(to.c_str());
+  if (s.ok() && attributes != nullptr) *attributes = AttributeWord(st, buf, n);
   return s;
 }
 
-Status PosixPlatform::CopyFileOver(const std::string& source, const std::string& target,
-                                   const std::function<void(uint64_t, uint64_t)>& onSlice) {
+Status PosixPlatform::CopyFile(const std::string& source, const std::string& target,
+                               bool failIfExists,
+                               const std::function<void(uint64_t, uint64_t)>& onSlice,
+                               FileInfo* sourceInfo) {
   Resolved a, b;
   Status s = Resolve(source, &a);
   if (!s.ok()) return s;
@@ -856,13 +892,17 @@ Status PosixPlatform::CopyFileOver(const std::string& source, const std::string&
   if (!s.ok()) return s;
   if (b.parentMissing) return Status::Error(kErrorPathNotFound);
   if (b.exists) {
+    if (failIfExists) return Status::Error(kErrorFileExists);
     if (b.isFolder() || b.readOnly()) return Status::Error(kErrorAccessDenied);
     // Copying a file over itself would truncate it first.
     if (b.st.st_dev == a.st.st_dev && b.st.st_ino == a.st.st_ino)
       return Status::Error(kErrorSharingViolation);
   }
-  s = CopyHost(a.host, a.st, b.host, b.exists, onSlice);
+  uint32_t attributes = 0;
+  s = CopyHost(a.host, a.st, b.host, b.exists, failIfExists, onSlice, &attributes);
   if (s.ok() && !b.exists) NoteAdded(b.host);
+  if (s.ok() && sourceInfo != nullptr)
+    *sourceInfo = FileInfo{attributes, static_cast<uint64_t>(a.st.st_size), a.st.st_mtim.tv_sec};
   return s;
 }
 
