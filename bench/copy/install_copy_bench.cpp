@@ -6,6 +6,7 @@
 // MORV_BENCH_DETAIL=1 adds the time spent in each platform service. Leave
 // half a minute between runs: ext4 creates files slowly for a while after
 // many deletions, such as the previous run's clean-up.
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -34,6 +35,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double CpuMs(timeval a, timeval b) {
+  return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_usec - a.tv_usec) / 1e3;
+}
 
 // Times every repaint and message pump the copy asks for.
 class TimingPort : public ScriptedPort {
@@ -170,7 +174,15 @@ class Bench {
           port_.Start();
           const auto t0 = Clock::now();
           GatherProductFiles(mf_, code);
+          const auto tg = Clock::now();
+          rusage r0, r1;
+          getrusage(RUSAGE_SELF, &r0);
           CopyGatheredFiles(mf_);
+          getrusage(RUSAGE_SELF, &r1);
+          if (std::getenv("MORV_BENCH_DETAIL") != nullptr)
+            std::printf("  gather %.1f ms, copy %.1f ms (user %.1f ms, system %.1f ms)\n",
+                        Ms(tg - t0), Ms(Clock::now() - tg), CpuMs(r0.ru_utime, r1.ru_utime),
+                        CpuMs(r0.ru_stime, r1.ru_stime));
           f.ours = std::min(f.ours, Ms(Clock::now() - t0));
           f.longestGap = std::max(f.longestGap, port_.longest);
           if (Census(ours) != source || !RunProblems().empty() || !port_.boxes.empty()) {

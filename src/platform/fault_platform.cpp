@@ -93,6 +93,7 @@ Status FaultPlatform::SetCurrentFolder(const std::string& p) {
 Status FaultPlatform::GetAttributes(const std::string& p, uint32_t* a) {
   return Gone(p) ? NotReady() : target()->GetAttributes(p, a);
 }
+bool FaultPlatform::IsFolder(const std::string& p) { return !Gone(p) && target()->IsFolder(p); }
 Status FaultPlatform::GetFileInfo(const std::string& p, FileInfo* i) {
   return Gone(p) ? NotReady() : target()->GetFileInfo(p, i);
 }

@@ -51,6 +51,7 @@ class FaultPlatform : public PlatformWrapper {
 
   Status SetCurrentFolder(const std::string& p) override;
   Status GetAttributes(const std::string& p, uint32_t* a) override;
+  bool IsFolder(const std::string& p) override;
   Status GetFileInfo(const std::string& p, FileInfo* i) override;
   Status SetAttributes(const std::string& p, uint32_t a) override;
   Status ListDirectory(const std::string& f, const std::string& m,

@@ -174,6 +174,9 @@ class Platform {
   // Attributes of a file or folder; fails with 2 or 3 when it does not exist.
   virtual Status GetAttributes(const std::string& path, uint32_t* attributes) = 0;
   virtual Status GetFileInfo(const std::string& path, FileInfo* info) = 0;
+  // Whether path names a folder: the folder bit of GetAttributes, without
+  // the cost of reading the other attributes.
+  virtual bool IsFolder(const std::string& path) = 0;
   // Sets read-only, hidden, system and archive; other bits are ignored.
   virtual Status SetAttributes(const std::string& path, uint32_t attributes) = 0;
   // Entries of folder whose names match mask (Windows wildcard rules, "*.*"
@@ -286,6 +289,7 @@ class PlatformWrapper : public Platform {
                        std::vector<DirEntry>* e) override {
     return target_->ListDirectory(f, m, e);
   }
+  bool IsFolder(const std::string& p) override { return target_->IsFolder(p); }
   Status MakeFolder(const std::string& p) override { return target_->MakeFolder(p); }
   Status RemoveFolder(const std::string& p) override { return target_->RemoveFolder(p); }
   Status RemoveFile(const std::string& p) override { return target_->RemoveFile(p); }
