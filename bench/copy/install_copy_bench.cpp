@@ -3,9 +3,12 @@
 // edition of many small files, then one of a few large files, with the
 // longest pause between two repaints while the large files are copied.
 //   install_copy_bench [folder] [small files] [large files] [MiB each] [rounds]
-// MORV_BENCH_DETAIL=1 adds the time spent in each platform service. Leave
+// MORV_BENCH_DETAIL=1 adds the time spent listing and copying, and in each
+// platform service. The bench and the cp it starts share one processor: on
+// a virtual machine two processors can differ in speed by half. Leave
 // half a minute between runs: ext4 creates files slowly for a while after
 // many deletions, such as the previous run's clean-up.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -228,6 +231,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s is not a folder\n", folder.c_str());
     return 2;
   }
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(std::max(0, sched_getcpu()), &one);
+  sched_setaffinity(0, sizeof one, &one);
   // Everything the bench writes lives in one temporary folder there.
   setenv("TMPDIR", folder.c_str(), 1);
   Bench bench;
@@ -256,7 +263,8 @@ int main(int argc, char** argv) {
   const uint64_t largeTotal = uint64_t(largeFiles) * largeMib << 20;
   const uint64_t needed = (1 + 2 * uint64_t(rounds)) * largeTotal + (256u << 20);
   const uint64_t free = FreeBytes(folder);
-  if (largeFiles <= 0 || free < needed) {
+  if (largeFiles <= 0) return 0;
+  if (free < needed) {
     std::printf("large files skipped: they need %.1f GB free in %s, there are %.1f GB\n",
                 needed / 1e9, folder.c_str(), free / 1e9);
     return 0;

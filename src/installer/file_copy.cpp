@@ -42,10 +42,13 @@ Status CopyOneFile(const std::string& name, const std::string& sourceFolder,
   const std::string source = NormalizePath(sourceFolder + "\\" + name);
   const std::string target = NormalizePath(destFolder + "\\" + name);
   uint64_t lastPaint = sys.TickCount();
-  const auto paint = [&](uint64_t, uint64_t) {
-    const uint64_t now = sys.TickCount();
-    if (now - lastPaint < kRepaintEveryMs) return;
-    lastPaint = now;
+  // Two pointers captured: small enough for std::function to hold without
+  // allocating, once per file.
+  const std::function<void(uint64_t, uint64_t)> paint = [last = &lastPaint, window](uint64_t,
+                                                                                    uint64_t) {
+    const uint64_t now = Sys().TickCount();
+    if (now - *last < kRepaintEveryMs) return;
+    *last = now;
     Ui().ProcessNonInput();
     if (window != nullptr) Ui().RepaintNow(*window);
   };

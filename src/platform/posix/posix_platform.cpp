@@ -453,7 +453,7 @@ Status PosixPlatform::Parse(const std::string& input, WinPath* out, bool refresh
   if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')
     return Status::Error(kErrorBadNetPath);
   WinPath base;
-  std::string rest;
+  std::string_view rest;
   auto split = [](const std::string& canonical, WinPath* w) {
     w->drive = canonical[0];
     w->parts.clear();
@@ -470,14 +470,14 @@ Status PosixPlatform::Parse(const std::string& input, WinPath* out, bool refresh
     char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
     if (path.size() >= 3 && path[2] == '\\') {
       base.drive = letter;
-      rest = path.substr(3);
+      rest = std::string_view(path).substr(3);
     } else {
       split(DriveCurrentFolder(letter), &base);
-      rest = path.substr(2);
+      rest = std::string_view(path).substr(2);
     }
   } else if (path[0] == '\\') {
     base.drive = current_[0];
-    rest = path.substr(1);
+    rest = std::string_view(path).substr(1);
   } else {
     split(current_, &base);
     rest = path;
@@ -488,7 +488,7 @@ Status PosixPlatform::Parse(const std::string& input, WinPath* out, bool refresh
   while (start <= rest.size()) {
     size_t end = rest.find('\\', start);
     if (end == std::string::npos) end = rest.size();
-    const std::string_view part = std::string_view(rest).substr(start, end - start);
+    const std::string_view part = rest.substr(start, end - start);
     if (part == "..") {
       if (!base.parts.empty()) base.parts.pop_back();
     } else if (!part.empty() && part != ".") {
