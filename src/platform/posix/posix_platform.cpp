@@ -308,14 +308,13 @@ class PosixPlatform : public Platform {
   // table up to the folder's time stamp, one stat for both.
   void NoteRemoved(const std::string& host, bool restat = true);
   uint32_t AttributesOf(const std::string& host, const struct stat& st);
-  // replacing says to may be there.
-  // A target that appears meanwhile is replaced, or refused with 80 under
-  // failIfExists. attributes receives from's attribute word.
   // Opens an existing file for reading, by its exact name first: a stat of
   // the name beforehand would walk the same path once more. -1 with *s set
   // (or r telling what is missing) when it cannot be opened.
   int OpenExisting(const std::string& path, Resolved* r, Status* s);
-  // in: from opened for reading, closed here.
+  // in: the source opened for reading, closed here; replacing says to may
+  // be there. A target that appears meanwhile is replaced, or refused with
+  // 80 under failIfExists. attributes receives the source's attribute word.
   Status CopyHost(int in, const struct stat& fromSt, const std::string& to, bool replacing,
                   bool failIfExists, const std::function<void(uint64_t, uint64_t)>& onSlice,
                   uint32_t* attributes = nullptr);
