@@ -3,9 +3,13 @@
 // edition of many small files, then one of a few large files, with the
 // longest pause between two repaints while the large files are copied.
 //   install_copy_bench [folder] [small files] [large files] [MiB each] [rounds]
-// MORV_BENCH_DETAIL=1 adds the time spent in each platform service. Leave
+// MORV_BENCH_DETAIL=1 adds the time spent listing and copying, and in each
+// platform service. The bench and the cp it starts share one processor: on
+// a virtual machine two processors can differ in speed by half. Leave
 // half a minute between runs: ext4 creates files slowly for a while after
 // many deletions, such as the previous run's clean-up.
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -34,6 +38,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double CpuMs(timeval a, timeval b) {
+  return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_usec - a.tv_usec) / 1e3;
+}
 
 // Times every repaint and message pump the copy asks for.
 class TimingPort : public ScriptedPort {
@@ -79,9 +86,10 @@ class TimingPlatform : public PlatformWrapper {
   Status RenameFile(const std::string& f, const std::string& t, bool r) override {
     return Time("RenameFile", [&] { return PlatformWrapper::RenameFile(f, t, r); });
   }
-  Status CopyFileOver(const std::string& s, const std::string& t,
-                      const std::function<void(uint64_t, uint64_t)>& cb) override {
-    return Time("CopyFileOver", [&] { return PlatformWrapper::CopyFileOver(s, t, cb); });
+  Status CopyFile(const std::string& s, const std::string& t, bool failIfExists,
+                  const std::function<void(uint64_t, uint64_t)>& cb, FileInfo* info) override {
+    return Time("CopyFile",
+                [&] { return PlatformWrapper::CopyFile(s, t, failIfExists, cb, info); });
   }
   Status MakeTempFile(const std::string& f, const std::string& p, std::string* n) override {
     return Time("MakeTempFile", [&] { return PlatformWrapper::MakeTempFile(f, p, n); });
@@ -169,7 +177,15 @@ class Bench {
           port_.Start();
           const auto t0 = Clock::now();
           GatherProductFiles(mf_, code);
+          const auto tg = Clock::now();
+          rusage r0, r1;
+          getrusage(RUSAGE_SELF, &r0);
           CopyGatheredFiles(mf_);
+          getrusage(RUSAGE_SELF, &r1);
+          if (std::getenv("MORV_BENCH_DETAIL") != nullptr)
+            std::printf("  gather %.1f ms, copy %.1f ms (user %.1f ms, system %.1f ms)\n",
+                        Ms(tg - t0), Ms(Clock::now() - tg), CpuMs(r0.ru_utime, r1.ru_utime),
+                        CpuMs(r0.ru_stime, r1.ru_stime));
           f.ours = std::min(f.ours, Ms(Clock::now() - t0));
           f.longestGap = std::max(f.longestGap, port_.longest);
           if (Census(ours) != source || !RunProblems().empty() || !port_.boxes.empty()) {
@@ -215,6 +231,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s is not a folder\n", folder.c_str());
     return 2;
   }
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(std::max(0, sched_getcpu()), &one);
+  sched_setaffinity(0, sizeof one, &one);
   // Everything the bench writes lives in one temporary folder there.
   setenv("TMPDIR", folder.c_str(), 1);
   Bench bench;
@@ -243,7 +263,8 @@ int main(int argc, char** argv) {
   const uint64_t largeTotal = uint64_t(largeFiles) * largeMib << 20;
   const uint64_t needed = (1 + 2 * uint64_t(rounds)) * largeTotal + (256u << 20);
   const uint64_t free = FreeBytes(folder);
-  if (largeFiles <= 0 || free < needed) {
+  if (largeFiles <= 0) return 0;
+  if (free < needed) {
     std::printf("large files skipped: they need %.1f GB free in %s, there are %.1f GB\n",
                 needed / 1e9, folder.c_str(), free / 1e9);
     return 0;

@@ -1,4 +1,4 @@
-// CopyFileOver beside cp on the same file, and the longest pause between two
+// CopyFile beside cp on the same file, and the longest pause between two
 // repaints; then case-insensitive lookups in a large folder beside ls.
 #include <chrono>
 #include <cstdio>
@@ -41,14 +41,17 @@ int main(int argc, char** argv) {
   double worst = 0;
   auto t0 = Clock::now();
   auto last = t0;
-  Status s = p.CopyFileOver("C:\\source.bin", "C:\\copy.bin", [&](uint64_t, uint64_t) {
-    worst = std::max(worst, Ms(last));
-    last = Clock::now();
-  });
+  Status s = p.CopyFile(
+      "C:\\source.bin", "C:\\copy.bin", false,
+      [&](uint64_t, uint64_t) {
+        worst = std::max(worst, Ms(last));
+        last = Clock::now();
+      },
+      nullptr);
   double ours = Ms(t0);
   double cp = Shell("cp '" + t.Host("C:\\source.bin") + "' '" + t.Host("C:\\") + "/cp.bin'");
   std::printf(
-      "copy %llu MiB: CopyFileOver %.1f ms (%s), cp %.1f ms, ratio %.2f, longest slice %.1f ms\n",
+      "copy %llu MiB: CopyFile %.1f ms (%s), cp %.1f ms, ratio %.2f, longest slice %.1f ms\n",
       static_cast<unsigned long long>(mib), ours, s.ok() ? "ok" : "failed", cp, ours / cp, worst);
 
   const int files = 20000;

@@ -41,34 +41,34 @@ Status CopyOneFile(const std::string& name, const std::string& sourceFolder,
   Platform& sys = Sys();
   const std::string source = NormalizePath(sourceFolder + "\\" + name);
   const std::string target = NormalizePath(destFolder + "\\" + name);
-  // Only a file already there can be lost to a failed copy, or be the
-  // source itself (left alone then); a new file is written in place.
-  uint32_t attributes = 0;
-  const bool replacing = sys.GetAttributes(target, &attributes).ok();
-  if (replacing && sys.SameFile(source, target)) return Status::Ok();
-
-  FileInfo info;
-  if (Status s = sys.GetFileInfo(source, &info); !s.ok()) return s;
-  std::string made = target;
-  if (replacing) {
-    if (Status s = FreeTempName(sys, destFolder, &made); !s.ok()) return s;
-  }
   uint64_t lastPaint = sys.TickCount();
-  const auto paint = [&] {
-    const uint64_t now = sys.TickCount();
-    if (now - lastPaint < kRepaintEveryMs) return;
-    lastPaint = now;
+  // Two pointers captured: small enough for std::function to hold without
+  // allocating, once per file.
+  const std::function<void(uint64_t, uint64_t)> paint = [last = &lastPaint, window](uint64_t,
+                                                                                    uint64_t) {
+    const uint64_t now = Sys().TickCount();
+    if (now - *last < kRepaintEveryMs) return;
+    *last = now;
     Ui().ProcessNonInput();
     if (window != nullptr) Ui().RepaintNow(*window);
   };
-  Status s = sys.CopyFileOver(source, made, [&](uint64_t, uint64_t) { paint(); });
-  if (s.ok() && replacing) s = sys.RenameFile(made, target, true);
-  if (!s.ok()) {
-    // Whatever the copy left is ours, and may carry the source's read-only mark.
-    (void)sys.SetAttributes(made, 0);
-    (void)sys.RemoveFile(made);
-    return s;
+  // A new file is written in place; only one already there can be lost to
+  // a failed copy, or be the source itself (left alone then).
+  FileInfo info;
+  Status s = sys.CopyFile(source, target, true, paint, &info);
+  if (s.code() == kErrorFileExists) {
+    if (sys.SameFile(source, target)) return Status::Ok();
+    std::string made;
+    if (s = FreeTempName(sys, destFolder, &made); !s.ok()) return s;
+    s = sys.CopyFile(source, made, false, paint, &info);
+    if (s.ok()) s = sys.RenameFile(made, target, true);
+    if (!s.ok()) {
+      // Whatever the copy left is ours, and may carry the source's read-only mark.
+      (void)sys.SetAttributes(made, 0);
+      (void)sys.RemoveFile(made);
+    }
   }
+  if (!s.ok()) return s;
   // The copy carries the source's attributes: clear what the CD gave it.
   if ((info.attributes & kCdAttributes) == 0) return Status::Ok();
   return sys.SetAttributes(target, (info.attributes & ~kCdAttributes) & 0xFFFF);

@@ -188,11 +188,7 @@ std::string NormalizePath(const std::string& path) {
   return result;
 }
 
-bool FolderExists(const std::string& path) {
-  if (path.empty()) return false;
-  uint32_t attributes = 0;
-  return Sys().GetAttributes(path, &attributes).ok() && (attributes & kAttrDirectory) != 0;
-}
+bool FolderExists(const std::string& path) { return !path.empty() && Sys().IsFolder(path); }
 
 bool CreateFolderPath(const std::string& path) {
   if (path.empty()) throw std::runtime_error("Impossible de créer le répertoire");

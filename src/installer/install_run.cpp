@@ -52,6 +52,16 @@ void AppendEditionFiles(const Product& p, StringList& list, size_t* own) {
   if (p.sharedFolder != nullptr) AppendFiles(SourceRoot + "\\" + p.sharedFolder, list);
 }
 
+// A source folder that is there but cannot be read (the medium taken out
+// after counting) is told at the end; an absent one is no edition here.
+bool NoteUnreadable(const std::string& folder) {
+  uint32_t attributes = 0;
+  const Status s = Sys().GetAttributes(NormalizePath(folder), &attributes);
+  if (s.ok() || s.code() == kErrorFileNotFound || s.code() == kErrorPathNotFound) return false;
+  g_problems.push_back(NormalizePath(folder) + " : " + InOutErrorText(int(s.code())));
+  return true;
+}
+
 void NoteFolderNotCreated(const TMF& mf) {
   g_problems.push_back(CurrentProductName + " : le dossier " + mf.DestDir +
                        " n'a pas pu être créé");
@@ -179,6 +189,8 @@ void GatherProductFiles(TMF& mf, int code) {
     AppendEditionFiles(p, mf.CopyList, &g_ownFileCount);
   } catch (const std::exception&) {
     // A missing shared folder keeps the edition's own files.
+    if (!NoteUnreadable(SourceRoot + "\\" + p.displayName) && p.sharedFolder != nullptr)
+      NoteUnreadable(SourceRoot + "\\" + p.sharedFolder);
   }
 }
 
@@ -221,6 +233,7 @@ void InstallTreeProduct(TMF& mf, const std::string& name) {
     TreeFileList.clear();
     mf.DestDir = NormalizePath("C:\\MORVANTEC\\" + name + "\\");
     ListTree(NormalizePath(SourceRoot + "\\" + name), TreeFileList, mf.DirList);
+    if (TreeFileList.empty()) NoteUnreadable(SourceRoot + "\\" + name);
     if (!CreateFolderPath(NormalizePath(mf.DestDir))) return;
     AskDestination(mf, name);
     // A cancelled dialog leaves DestDir empty, and creating it fails.

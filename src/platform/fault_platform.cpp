@@ -96,31 +96,13 @@ bool FaultPlatform::Consume(uint64_t bytes, uint64_t* fits) {
   return *fits == bytes;
 }
 
-Status FaultPlatform::PartialCopy(const std::string& source, const std::string& dest,
-                                  uint64_t bytes, uint32_t code) {
-  std::unique_ptr<ReadableFile> in;
-  std::unique_ptr<WritableFile> out;
-  Status s = target()->OpenForRead(source, &in);
-  if (s.ok()) s = target()->OpenForWrite(dest, &out);
-  if (!s.ok()) return s;
-  std::vector<char> buffer(64 * 1024);
-  while (bytes > 0) {
-    size_t got = 0;
-    s = in->Read(buffer.data(), std::min<uint64_t>(bytes, buffer.size()), &got);
-    if (!s.ok() || got == 0) break;
-    if (!(s = out->Append(buffer.data(), got)).ok()) break;
-    bytes -= got;
-  }
-  (void)out->Close();
-  return Status::Error(code);
-}
-
 Status FaultPlatform::SetCurrentFolder(const std::string& p) {
   return Gone(p) ? NotReady() : target()->SetCurrentFolder(p);
 }
 Status FaultPlatform::GetAttributes(const std::string& p, uint32_t* a) {
   return Gone(p) ? NotReady() : target()->GetAttributes(p, a);
 }
+bool FaultPlatform::IsFolder(const std::string& p) { return !Gone(p) && target()->IsFolder(p); }
 Status FaultPlatform::GetFileInfo(const std::string& p, FileInfo* i) {
   return Gone(p) ? NotReady() : target()->GetFileInfo(p, i);
 }
@@ -148,18 +130,24 @@ Status FaultPlatform::RenameFile(const std::string& f, const std::string& t, boo
   return target()->RenameFile(f, t, r);
 }
 
-Status FaultPlatform::CopyFileOver(const std::string& s, const std::string& t,
-                                   const std::function<void(uint64_t, uint64_t)>& cb) {
+Status FaultPlatform::CopyFile(const std::string& s, const std::string& t, bool failIfExists,
+                               const std::function<void(uint64_t, uint64_t)>& cb,
+                               FileInfo* sourceInfo) {
   if (Gone(s) || Gone(t)) return NotReady();
-  if (++copies == failCopyAt) return PartialCopy(s, t, failCopyAfterBytes, failCopyCode);
+  uint32_t attributes = 0;
+  // Refused before any byte moves: not a copy that breaks.
+  if (failIfExists && target()->GetAttributes(t, &attributes).ok())
+    return Status::Error(kErrorFileExists);
+  // A copy that breaks leaves nothing of itself, as the platform's does.
+  if (++copies == failCopyAt) return Status::Error(failCopyCode);
   if (diskSpace >= 0) {
     FileInfo info;
     Status st = target()->GetFileInfo(s, &info);
     if (!st.ok()) return st;
-    uint64_t fits = 0;
-    if (!Consume(info.size, &fits)) return PartialCopy(s, t, fits, kErrorDiskFull);
+    if (info.size > static_cast<uint64_t>(diskSpace)) return Status::Error(kErrorDiskFull);
+    diskSpace -= static_cast<int64_t>(info.size);
   }
-  return target()->CopyFileOver(s, t, cb);
+  return target()->CopyFile(s, t, failIfExists, cb, sourceInfo);
 }
 
 Status FaultPlatform::MakeTempFile(const std::string& f, const std::string& p, std::string* n) {

@@ -14,16 +14,15 @@ class FaultPlatform : public PlatformWrapper {
  public:
   explicit FaultPlatform(Platform* target) : PlatformWrapper(target) {}
 
-  // The failCopyAt-th CopyFileOver (1-based; 0: none) fails with
-  // failCopyCode after writing failCopyAfterBytes of the target, as a copy
-  // that breaks half-way does.
+  // The failCopyAt-th CopyFile (1-based; 0: none) fails with failCopyCode,
+  // as a copy that breaks half-way does.
   int failCopyAt = 0;
   uint32_t failCopyCode = kErrorDiskFull;
-  uint64_t failCopyAfterBytes = 0;
 
   // Bytes that still fit on the disk, for OpenForWrite/Append and copies;
   // negative: no limit. A write that does not fit stores what fits and
-  // fails with 112. GetDiskSpace reports it as the free space.
+  // fails with 112; a copy that does not fit fails with 112 and leaves
+  // nothing. GetDiskSpace reports it as the free space.
   int64_t diskSpace = -1;
 
   // Every call on vanishDrive fails with 21 once vanishAfter calls on that
@@ -55,6 +54,7 @@ class FaultPlatform : public PlatformWrapper {
 
   Status SetCurrentFolder(const std::string& p) override;
   Status GetAttributes(const std::string& p, uint32_t* a) override;
+  bool IsFolder(const std::string& p) override;
   Status GetFileInfo(const std::string& p, FileInfo* i) override;
   Status SetAttributes(const std::string& p, uint32_t a) override;
   Status ListDirectory(const std::string& f, const std::string& m,
@@ -63,8 +63,8 @@ class FaultPlatform : public PlatformWrapper {
   Status RemoveFolder(const std::string& p) override;
   Status RemoveFile(const std::string& p) override;
   Status RenameFile(const std::string& f, const std::string& t, bool r) override;
-  Status CopyFileOver(const std::string& s, const std::string& t,
-                      const std::function<void(uint64_t, uint64_t)>& cb) override;
+  Status CopyFile(const std::string& s, const std::string& t, bool failIfExists,
+                  const std::function<void(uint64_t, uint64_t)>& cb, FileInfo* sourceInfo) override;
   Status MakeTempFile(const std::string& f, const std::string& p, std::string* n) override;
   Status SetModifiedTime(const std::string& p, int64_t t) override;
   Status SetPermissions(const std::string& p, uint32_t m) override;
@@ -85,9 +85,6 @@ class FaultPlatform : public PlatformWrapper {
   bool OnVanishDrive(const std::string& path);
   // True when path lies on the vanished drive (counts the call).
   bool Gone(const std::string& path);
-  // Writes the first bytes of source to target, then reports code.
-  Status PartialCopy(const std::string& source, const std::string& target, uint64_t bytes,
-                     uint32_t code);
 
   bool vanished_ = false;
 };

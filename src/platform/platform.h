@@ -184,6 +184,9 @@ class Platform {
   // Attributes of a file or folder; fails with 2 or 3 when it does not exist.
   virtual Status GetAttributes(const std::string& path, uint32_t* attributes) = 0;
   virtual Status GetFileInfo(const std::string& path, FileInfo* info) = 0;
+  // Whether path names a folder: the folder bit of GetAttributes, without
+  // the cost of reading the other attributes.
+  virtual bool IsFolder(const std::string& path) = 0;
   // Sets read-only, hidden, system and archive; other bits are ignored.
   virtual Status SetAttributes(const std::string& path, uint32_t attributes) = 0;
   // Entries of folder whose names match mask (Windows wildcard rules, "*.*"
@@ -199,10 +202,14 @@ class Platform {
   virtual Status RemoveFile(const std::string& path) = 0;
   // Renames a file; with replace, an existing target is replaced atomically.
   virtual Status RenameFile(const std::string& from, const std::string& to, bool replace) = 0;
-  // Copies source over target (created or overwritten), in slices; after
-  // each slice onSlice(done, total) is called so that the caller can repaint.
-  virtual Status CopyFileOver(const std::string& source, const std::string& target,
-                              const std::function<void(uint64_t, uint64_t)>& onSlice) = 0;
+  // Copies source to target with its time stamp and attributes, in slices;
+  // after each slice onSlice(done, total) is called so that the caller can
+  // repaint. With failIfExists a target already there, in any spelling, is
+  // left alone and the copy fails with 80; otherwise it is overwritten.
+  // sourceInfo, when given, receives what GetFileInfo tells of the source.
+  virtual Status CopyFile(const std::string& source, const std::string& target, bool failIfExists,
+                          const std::function<void(uint64_t, uint64_t)>& onSlice,
+                          FileInfo* sourceInfo) = 0;
   // Creates a new, empty file named folder + prefix (first three characters)
   // + hexadecimal number + ".tmp" and returns its name.
   virtual Status MakeTempFile(const std::string& folder, const std::string& prefix,
@@ -292,15 +299,16 @@ class PlatformWrapper : public Platform {
                        std::vector<DirEntry>* e) override {
     return target_->ListDirectory(f, m, e);
   }
+  bool IsFolder(const std::string& p) override { return target_->IsFolder(p); }
   Status MakeFolder(const std::string& p) override { return target_->MakeFolder(p); }
   Status RemoveFolder(const std::string& p) override { return target_->RemoveFolder(p); }
   Status RemoveFile(const std::string& p) override { return target_->RemoveFile(p); }
   Status RenameFile(const std::string& f, const std::string& t, bool r) override {
     return target_->RenameFile(f, t, r);
   }
-  Status CopyFileOver(const std::string& s, const std::string& t,
-                      const std::function<void(uint64_t, uint64_t)>& cb) override {
-    return target_->CopyFileOver(s, t, cb);
+  Status CopyFile(const std::string& s, const std::string& t, bool failIfExists,
+                  const std::function<void(uint64_t, uint64_t)>& cb, FileInfo* info) override {
+    return target_->CopyFile(s, t, failIfExists, cb, info);
   }
   Status MakeTempFile(const std::string& f, const std::string& p, std::string* n) override {
     return target_->MakeTempFile(f, p, n);

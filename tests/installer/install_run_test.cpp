@@ -168,7 +168,6 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndNeverReplaceAGoodFile) {
   FaultPlatform faults(&drives_.platform());
   SetSys(&faults);
   faults.failCopyAt = 2;  // T_VOLARE.exe, after Lisezmoi.txt in listing order
-  faults.failCopyAfterBytes = 2;
   Select({0});
   Run();
   SetSys(&drives_.platform());
@@ -298,21 +297,24 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
     archiveTold |= text.find("ezx9.zip") != std::string::npos;
   EXPECT_TRUE(archiveTold);
 
-  // The medium taken out during the copy: the run ends in its messages.
-  FaultPlatform gone(&drives_.platform());
-  gone.vanishDrive = 'D';
-  gone.vanishAfter = 40;
-  SetSys(&gone);
-  port_.boxes.clear();
-  port_.onShowModal = [this](Form&) { fsave_->btVAClick(); };
-  mf_.btCont.visible = true;
-  Run();
-  SetSys(&drives_.platform());
-  EXPECT_TRUE(gone.vanished());
-  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\ORNA\\orna.cfg"), Medium("ORNA/orna.cfg"));
-  ASSERT_FALSE(RunProblems().empty());
-  EXPECT_NE(RunProblems()[0].find("Erreur E/S 21"), std::string::npos);
-  EXPECT_EQ(port_.GetCursor(), Cursor::Default);
+  // The medium taken out after counting, then during the copy: each
+  // edition or file that could not be read is told, nothing installed is lost.
+  for (int after : {25, 80}) {
+    FaultPlatform gone(&drives_.platform());
+    gone.vanishDrive = 'D';
+    gone.vanishAfter = after;
+    SetSys(&gone);
+    port_.boxes.clear();
+    port_.onShowModal = [this](Form&) { fsave_->btVAClick(); };
+    mf_.btCont.visible = true;
+    Run();
+    SetSys(&drives_.platform());
+    EXPECT_TRUE(gone.vanished());
+    EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\ORNA\\orna.cfg"), Medium("ORNA/orna.cfg"));
+    ASSERT_FALSE(RunProblems().empty()) << after;
+    EXPECT_NE(RunProblems()[0].find("Erreur E/S 21"), std::string::npos) << RunProblems()[0];
+    EXPECT_EQ(port_.GetCursor(), Cursor::Default);
+  }
 }
 
 // A platform whose desktop cannot be located.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -48,7 +50,8 @@ TEST(Names, FoundWithoutRegardToCase) {
   EXPECT_EQ(t.ReadFile("C:\\Été\\Licence.TXT"), "neuf");
 
   t.WriteFile("C:\\Été\\source.bin", "copie");
-  ASSERT_TRUE(p.CopyFileOver("C:\\été\\SOURCE.BIN", "c:\\été\\licence.txt", nullptr).ok());
+  ASSERT_TRUE(
+      p.CopyFile("C:\\été\\SOURCE.BIN", "c:\\été\\licence.txt", false, nullptr, nullptr).ok());
   EXPECT_EQ(t.ReadFile("C:\\Été\\Licence.TXT"), "copie");
   ASSERT_TRUE(p.ListDirectory("C:\\été", "*", &list).ok());
   EXPECT_EQ(list.size(), 4u);
@@ -83,9 +86,9 @@ TEST(Names, NonUtf8NamesShownAsWindows1252) {
   EXPECT_EQ(list[0].name, "café.txt");
   EXPECT_EQ(Read(p, "C:\\café.txt"), "latin");
   EXPECT_EQ(Read(p, "C:\\CAFÉ.TXT"), "latin");
-  ASSERT_TRUE(p.CopyFileOver("C:\\café.txt", "C:\\copie.txt", nullptr).ok());
+  ASSERT_TRUE(p.CopyFile("C:\\café.txt", "C:\\copie.txt", false, nullptr, nullptr).ok());
   EXPECT_EQ(t.ReadFile("C:\\copie.txt"), "latin");
-  ASSERT_TRUE(p.CopyFileOver("C:\\copie.txt", "C:\\CAFÉ.txt", nullptr).ok());
+  ASSERT_TRUE(p.CopyFile("C:\\copie.txt", "C:\\CAFÉ.txt", false, nullptr, nullptr).ok());
   EXPECT_TRUE(fs::exists(folder + "/caf\xe9.txt"));
   std::string win;
   ASSERT_TRUE(p.FromHostPath(folder + "/caf\xe9.txt", &win).ok());
@@ -151,11 +154,12 @@ TEST(Files, CopyRenameRemove) {
   ASSERT_TRUE(p.SetModifiedTime("C:\\src\\big.bin", 1000000000).ok());
   ASSERT_TRUE(p.MakeFolder("C:\\dst").ok());
   uint64_t lastDone = 0, lastTotal = 0;
-  ASSERT_TRUE(p.CopyFileOver("C:\\src\\big.bin", "C:\\dst\\big.bin", [&](uint64_t d, uint64_t tot) {
-                 EXPECT_GT(d, lastDone);
-                 lastDone = d;
-                 lastTotal = tot;
-               }).ok());
+  const auto slices = [&](uint64_t d, uint64_t tot) {
+    EXPECT_GT(d, lastDone);
+    lastDone = d;
+    lastTotal = tot;
+  };
+  ASSERT_TRUE(p.CopyFile("C:\\src\\big.bin", "C:\\dst\\big.bin", true, slices, nullptr).ok());
   EXPECT_EQ(lastDone, big.size());
   EXPECT_EQ(lastTotal, big.size());
   EXPECT_EQ(t.ReadFile("C:\\dst\\big.bin"), big);
@@ -169,23 +173,25 @@ TEST(Files, CopyRenameRemove) {
   uint32_t a = 0;
   ASSERT_TRUE(p.GetAttributes("C:\\dst\\big.bin", &a).ok());
   EXPECT_EQ(a, kAttrReadOnly);
-  EXPECT_EQ(p.CopyFileOver("C:\\src\\big.bin", "C:\\dst\\big.bin", nullptr).code(),
+  EXPECT_EQ(p.CopyFile("C:\\src\\big.bin", "C:\\dst\\big.bin", false, nullptr, nullptr).code(),
             kErrorAccessDenied);
   EXPECT_EQ(p.RemoveFile("C:\\dst\\big.bin").code(), kErrorAccessDenied);
   // The copy keeps the source's attributes.
-  ASSERT_TRUE(p.CopyFileOver("C:\\dst\\big.bin", "C:\\dst\\ro.bin", nullptr).ok());
+  ASSERT_TRUE(p.CopyFile("C:\\dst\\big.bin", "C:\\dst\\ro.bin", false, nullptr, nullptr).ok());
   ASSERT_TRUE(p.GetAttributes("C:\\dst\\ro.bin", &a).ok());
   EXPECT_EQ(a, kAttrReadOnly);
   ASSERT_TRUE(p.SetAttributes("C:\\dst\\big.bin", 0).ok());
   ASSERT_TRUE(p.GetAttributes("C:\\dst\\big.bin", &a).ok());
   EXPECT_EQ(a, kAttrNormal);
-  EXPECT_EQ(p.CopyFileOver("C:\\dst\\big.bin", "C:\\DST\\BIG.BIN", nullptr).code(),
+  EXPECT_EQ(p.CopyFile("C:\\dst\\big.bin", "C:\\DST\\BIG.BIN", false, nullptr, nullptr).code(),
             kErrorSharingViolation);
   EXPECT_EQ(t.ReadFile("C:\\dst\\big.bin"), big);
-  EXPECT_EQ(p.CopyFileOver("C:\\src\\absent", "C:\\dst\\x", nullptr).code(), kErrorFileNotFound);
-  EXPECT_EQ(p.CopyFileOver("C:\\src\\big.bin", "C:\\absent\\x", nullptr).code(),
+  EXPECT_EQ(p.CopyFile("C:\\src\\absent", "C:\\dst\\x", false, nullptr, nullptr).code(),
+            kErrorFileNotFound);
+  EXPECT_EQ(p.CopyFile("C:\\src\\big.bin", "C:\\absent\\x", false, nullptr, nullptr).code(),
             kErrorPathNotFound);
-  EXPECT_EQ(p.CopyFileOver("C:\\src", "C:\\dst\\x", nullptr).code(), kErrorAccessDenied);
+  EXPECT_EQ(p.CopyFile("C:\\src", "C:\\dst\\x", false, nullptr, nullptr).code(),
+            kErrorAccessDenied);
 
   EXPECT_EQ(p.RenameFile("C:\\dst\\big.bin", "C:\\src\\BIG.BIN", false).code(),
             kErrorAlreadyExists);
@@ -203,6 +209,57 @@ TEST(Files, CopyRenameRemove) {
   ASSERT_TRUE(p.SetCurrentFolder("C:\\").ok());
   ASSERT_TRUE(p.RemoveFolder("C:\\SRC").ok());
   EXPECT_EQ(p.RemoveFile("C:\\src\\big.bin").code(), kErrorPathNotFound);
+}
+
+// The copy that refuses an existing target: what it tells of the source,
+// the mode it gives a new file, and a write limit met half-way.
+TEST(Files, CopyOntoNewTargetsOnly) {
+  TempDrives t;
+  Platform& p = t.platform();
+  t.WriteFile("C:\\src\\a.txt", "nouveau");
+  t.WriteFile("C:\\dst\\A.TXT", "gardé");
+  ASSERT_TRUE(p.SetModifiedTime("C:\\src\\a.txt", 1100000000).ok());
+  ASSERT_TRUE(p.SetAttributes("C:\\src\\a.txt", kAttrHidden | kAttrReadOnly).ok());
+  FileInfo info;
+  EXPECT_EQ(p.CopyFile("C:\\src\\a.txt", "C:\\dst\\a.txt", true, nullptr, &info).code(),
+            kErrorFileExists);
+  EXPECT_EQ(t.ReadFile("C:\\dst\\A.TXT"), "gardé");
+  EXPECT_EQ(p.CopyFile("C:\\src\\a.txt", "C:\\dst", true, nullptr, &info).code(), kErrorFileExists);
+
+  ASSERT_TRUE(p.CopyFile("C:\\src\\a.txt", "C:\\dst\\b.txt", true, nullptr, &info).ok());
+  EXPECT_EQ(info.attributes, kAttrHidden | kAttrReadOnly);
+  EXPECT_EQ(info.size, 7u);
+  EXPECT_EQ(info.modified, 1100000000);
+  uint32_t a = 0;
+  ASSERT_TRUE(p.GetAttributes("C:\\dst\\b.txt", &a).ok());
+  EXPECT_EQ(a, kAttrHidden | kAttrReadOnly);
+  EXPECT_EQ(t.ReadFile("C:\\dst\\b.txt"), "nouveau");
+
+  // Modes come across whatever the umask would have made of them.
+  for (mode_t mode : {0600, 0640, 0666, 0755}) {
+    ASSERT_EQ(chmod(t.Host("C:\\src\\a.txt").c_str(), mode), 0);
+    const std::string copy = "C:\\dst\\m" + std::to_string(mode) + ".txt";
+    ASSERT_TRUE(p.CopyFile("C:\\src\\a.txt", copy, true, nullptr, nullptr).ok());
+    struct stat st;
+    ASSERT_EQ(stat(t.Host(copy).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode);
+  }
+
+  // A file size limit stands in for a full disk: the copy that meets it
+  // fails as one, leaving nothing.
+  std::string big(1 << 20, 'x');
+  t.WriteFile("C:\\src\\big.bin", big);
+  rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 64 << 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Status full = p.CopyFile("C:\\src\\big.bin", "C:\\dst\\big.bin", true, nullptr, nullptr);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldSignal);
+  EXPECT_EQ(full.code(), kErrorDiskFull);
+  EXPECT_FALSE(fs::exists(t.Host("C:\\dst") + "/big.bin"));
 }
 
 TEST(Files, MovesAcrossFileSystems) {

@@ -59,10 +59,10 @@ TEST(Attributes, DosAttribExtendedAttribute) {
   t.WriteFile("C:\\plain.txt", "plain");
   t.WriteFile("C:\\marked.txt", "marked");
   ASSERT_TRUE(p.SetAttributes("C:\\marked.txt", kAttrHidden | kAttrSystem).ok());
-  ASSERT_TRUE(p.CopyFileOver("C:\\marked.txt", "C:\\copy.txt", nullptr).ok());
+  ASSERT_TRUE(p.CopyFile("C:\\marked.txt", "C:\\copy.txt", false, nullptr, nullptr).ok());
   ASSERT_TRUE(p.GetAttributes("C:\\copy.txt", &a).ok());
   EXPECT_EQ(a, kAttrHidden | kAttrSystem);
-  ASSERT_TRUE(p.CopyFileOver("C:\\plain.txt", "C:\\COPY.TXT", nullptr).ok());
+  ASSERT_TRUE(p.CopyFile("C:\\plain.txt", "C:\\COPY.TXT", false, nullptr, nullptr).ok());
   ASSERT_TRUE(p.GetAttributes("C:\\copy.txt", &a).ok());
   EXPECT_EQ(a, kAttrNormal);
   EXPECT_EQ(t.ReadFile("C:\\copy.txt"), "plain");

@@ -91,7 +91,8 @@ Status CopyData(int in, int out, uint64_t total, uint64_t slice, size_t bufferSi
   for (;;) {
     uint64_t inSlice = 0;
     bool end = false;
-    while (inSlice < slice && !end) {
+    // Stopping at the size seen at open saves a read that would find the end.
+    while (inSlice < slice && !end && (total == 0 || done + inSlice < total)) {
       ssize_t n;
       if (kernel) {
         n = copy_file_range(in, nullptr, out, nullptr, slice - inSlice, 0);
@@ -118,7 +119,7 @@ Status CopyData(int in, int out, uint64_t total, uint64_t slice, size_t bufferSi
     }
     done += inSlice;
     if (inSlice > 0 && onSlice) onSlice(done, std::max(total, done));
-    if (end) return Status::Ok();
+    if (end || (total > 0 && done >= total)) return Status::Ok();
   }
 }
 

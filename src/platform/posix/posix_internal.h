@@ -15,7 +15,7 @@ namespace morv::posix {
 // folder on the way is missing (3) rather than the name itself (2).
 Status FromErrno(int error, bool inPath = false);
 Status WriteAll(int fd, const void* data, size_t n);
-// Copies total bytes (more if the file grew) from in to out: a reflink when
+// Copies total bytes (up to the end when total is 0) from in to out: a reflink when
 // the file system shares blocks, else the kernel's copy, else a plain
 // read/write with a buffer of bufferSize; onSlice runs after every slice.
 // clone: try FICLONE first; set false when the file system cannot clone.

@@ -49,6 +49,21 @@ std::string JoinHost(const std::string& a, const std::string& b) {
   return a + "/" + b;
 }
 
+// The host path of a Windows path's components below root, built in place:
+// this runs for every path of every call.
+std::string ExactHost(const std::string& root, const std::vector<std::string>& parts) {
+  size_t size = root.size();
+  for (const auto& p : parts) size += p.size() + 1;
+  std::string host;
+  host.reserve(size);
+  host = root;
+  for (const auto& p : parts) {
+    if (host.empty() || host.back() != '/') host += '/';
+    host += p;
+  }
+  return host;
+}
+
 std::string ParentHost(const std::string& host) {
   auto slash = host.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -73,7 +88,7 @@ std::string RealPath(const std::string& path) {
   return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
-bool IsFolder(const std::string& host) {
+bool IsHostFolder(const std::string& host) {
   struct stat st;
   return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -194,6 +209,32 @@ struct FolderNames {
   std::unordered_map<std::string, std::string> byFolded;  // folded display name -> on-disk name
 };
 
+// A folder held open, so that looking at its time stamp again walks no path.
+// A folder removed meanwhile is opened afresh by its name.
+class HeldFolder {
+ public:
+  HeldFolder() = default;
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  ~HeldFolder() { Release(); }
+  bool Stat(const std::string& path, struct stat* st) {
+    if (fd_ >= 0 && path == path_ && fstat(fd_, st) == 0 && st->st_nlink > 0) return true;
+    Release();
+    fd_ = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    path_ = path;
+    return fstat(fd_, st) == 0;
+  }
+
+ private:
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+  std::string path_;
+};
+
 struct LoadedModule {
   BuiltinModule module;  // a copy: the registry may grow and move
   std::string path;      // empty for one loaded by bare name: beside the program
@@ -210,6 +251,7 @@ class PosixPlatform : public Platform {
 
   Status GetAttributes(const std::string& path, uint32_t* attributes) override;
   Status GetFileInfo(const std::string& path, FileInfo* info) override;
+  bool IsFolder(const std::string& path) override;
   Status SetAttributes(const std::string& path, uint32_t attributes) override;
   Status ListDirectory(const std::string& folder, const std::string& mask,
                        std::vector<DirEntry>* entries) override;
@@ -217,8 +259,9 @@ class PosixPlatform : public Platform {
   Status RemoveFolder(const std::string& path) override;
   Status RemoveFile(const std::string& path) override;
   Status RenameFile(const std::string& from, const std::string& to, bool replace) override;
-  Status CopyFileOver(const std::string& source, const std::string& target,
-                      const std::function<void(uint64_t, uint64_t)>& onSlice) override;
+  Status CopyFile(const std::string& source, const std::string& target, bool failIfExists,
+                  const std::function<void(uint64_t, uint64_t)>& onSlice,
+                  FileInfo* sourceInfo) override;
   Status MakeTempFile(const std::string& folder, const std::string& prefix,
                       std::string* name) override;
   std::string TempFolder() override;
@@ -265,7 +308,9 @@ class PosixPlatform : public Platform {
   // refresh false when the same call has just refreshed the drive table:
   // one look at dosdevices per call is enough.
   Status Parse(const std::string& path, WinPath* out, bool refresh = true);
-  Status Resolve(const std::string& path, Resolved* r, bool refresh = true);
+  // expectNew: the last name is most likely missing, so its folder's table
+  // is asked first and the name itself is not looked at on disk.
+  Status Resolve(const std::string& path, Resolved* r, bool refresh = true, bool expectNew = false);
   Status DriveOfRoot(const std::string& root, std::string* folder);
   // The on-disk spelling of name in folder, found without regard to case;
   // folderStat, when given, is a fresh stat of folder.
@@ -276,9 +321,16 @@ class PosixPlatform : public Platform {
   // table up to the folder's time stamp, one stat for both.
   void NoteRemoved(const std::string& host, bool restat = true);
   uint32_t AttributesOf(const std::string& host, const struct stat& st);
-  // from's stat is the one its Resolve made; replacing says to may be there.
-  Status CopyHost(const std::string& from, const struct stat& fromSt, const std::string& to,
-                  bool replacing, const std::function<void(uint64_t, uint64_t)>& onSlice);
+  // Opens an existing file for reading, by its exact name first: a stat of
+  // the name beforehand would walk the same path once more. -1 with *s set
+  // (or r telling what is missing) when it cannot be opened.
+  int OpenExisting(const std::string& path, Resolved* r, Status* s);
+  // in: the source opened for reading, closed here; replacing says to may
+  // be there. A target that appears meanwhile is replaced, or refused with
+  // 80 under failIfExists. attributes receives the source's attribute word.
+  Status CopyHost(int in, const struct stat& fromSt, const std::string& to, bool replacing,
+                  bool failIfExists, const std::function<void(uint64_t, uint64_t)>& onSlice,
+                  uint32_t* attributes = nullptr);
   bool MountOf(const std::string& folder, posix::MountEntry* mount);
 
   PosixOptions options_;
@@ -288,6 +340,7 @@ class PosixPlatform : public Platform {
   bool drivesLoaded_ = false;
   timespec dosdevicesTime_{};
   bool drivesSettled_ = false;  // read once its time stamp was old enough to trust
+  mode_t umask_ = 0777;         // unknown: every copy sets its mode itself
   std::string current_;
   std::string driveCurrent_[26];
   std::unordered_map<std::string, FolderNames> names_;
@@ -296,9 +349,17 @@ class PosixPlatform : public Platform {
   std::unordered_set<dev_t> noXattr_;
   std::unordered_set<dev_t> noClone_;
   std::map<ModuleHandle, std::unique_ptr<LoadedModule>> modules_;
+  std::string dosdevicesPath_;  // looked at on every call
+  HeldFolder dosdevices_;
+  HeldFolder lastWritten_;  // the folder a file was last added to
 };
 
 PosixPlatform::PosixPlatform(const PosixOptions& options) : options_(options) {
+  // Read, not set and put back: umask() would change it for other threads.
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, 6, "Umask:") == 0)
+      umask_ = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
   if (options_.home.empty()) options_.home = Env("HOME");
   if (options_.home.empty())
     if (const passwd* pw = getpwuid(getuid())) options_.home = pw->pw_dir;
@@ -310,6 +371,7 @@ PosixPlatform::PosixPlatform(const PosixOptions& options) : options_(options) {
   if (prefix_.empty()) prefix_ = options_.home + "/.wine";
   prefix_ = fs::absolute(prefix_).lexically_normal().string();
   if (prefix_.size() > 1 && prefix_.back() == '/') prefix_.pop_back();
+  dosdevicesPath_ = prefix_ + "/dosdevices";
 
   std::string start = options_.startFolder;
   if (start.empty()) {
@@ -335,9 +397,9 @@ PosixPlatform::PosixPlatform(const PosixOptions& options) : options_(options) {
 }
 
 void PosixPlatform::RefreshDrives() {
-  const std::string dd = prefix_ + "/dosdevices";
+  const std::string& dd = dosdevicesPath_;
   struct stat st;
-  bool present = stat(dd.c_str(), &st) == 0;
+  bool present = dosdevices_.Stat(dd, &st);
   // A change within the same clock tick as the last reading would keep the
   // same time stamp, so a reading made just after a change is not trusted.
   if (drivesLoaded_ && present && SameTime(st.st_mtim, dosdevicesTime_) && drivesSettled_) return;
@@ -375,13 +437,13 @@ Status PosixPlatform::DriveFolder(char letter, std::string* folder, bool refresh
   if (letter < 'A' || letter > 'Z') return Status::Error(kErrorInvalidDrive);
   Drive& d = drives_[letter - 'A'];
   if (!d.mapped) return Status::Error(kErrorInvalidDrive);
-  if (d.folder.empty() || !IsFolder(d.folder)) {
+  if (d.folder.empty() || !IsHostFolder(d.folder)) {
     if (d.createOnUse) {
       std::error_code ec;
       fs::create_directories(d.link, ec);
     }
     d.folder = RealPath(d.link);
-    if (d.folder.empty() || !IsFolder(d.folder)) return Status::Error(kErrorNotReady);
+    if (d.folder.empty() || !IsHostFolder(d.folder)) return Status::Error(kErrorNotReady);
   }
   *folder = d.folder;
   return Status::Ok();
@@ -403,7 +465,7 @@ Status PosixPlatform::Parse(const std::string& input, WinPath* out, bool refresh
   if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')
     return Status::Error(kErrorBadNetPath);
   WinPath base;
-  std::string rest;
+  std::string_view rest;
   auto split = [](const std::string& canonical, WinPath* w) {
     w->drive = canonical[0];
     w->parts.clear();
@@ -420,14 +482,14 @@ Status PosixPlatform::Parse(const std::string& input, WinPath* out, bool refresh
     char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
     if (path.size() >= 3 && path[2] == '\\') {
       base.drive = letter;
-      rest = path.substr(3);
+      rest = std::string_view(path).substr(3);
     } else {
       split(DriveCurrentFolder(letter), &base);
-      rest = path.substr(2);
+      rest = std::string_view(path).substr(2);
     }
   } else if (path[0] == '\\') {
     base.drive = current_[0];
-    rest = path.substr(1);
+    rest = std::string_view(path).substr(1);
   } else {
     split(current_, &base);
     rest = path;
@@ -438,7 +500,7 @@ Status PosixPlatform::Parse(const std::string& input, WinPath* out, bool refresh
   while (start <= rest.size()) {
     size_t end = rest.find('\\', start);
     if (end == std::string::npos) end = rest.size();
-    const std::string_view part = std::string_view(rest).substr(start, end - start);
+    const std::string_view part = rest.substr(start, end - start);
     if (part == "..") {
       if (!base.parts.empty()) base.parts.pop_back();
     } else if (!part.empty() && part != ".") {
@@ -488,7 +550,7 @@ void PosixPlatform::NoteAdded(const std::string& host) {
   auto it = names_.find(ParentHost(host));
   if (it == names_.end()) return;
   struct stat st;
-  if (stat(it->first.c_str(), &st) != 0) {
+  if (!lastWritten_.Stat(it->first, &st)) {
     names_.erase(it);
     return;
   }
@@ -514,15 +576,14 @@ void PosixPlatform::NoteRemoved(const std::string& host, bool restat) {
   it->second.recheck = false;
 }
 
-Status PosixPlatform::Resolve(const std::string& path, Resolved* r, bool refresh) {
+Status PosixPlatform::Resolve(const std::string& path, Resolved* r, bool refresh, bool expectNew) {
   *r = Resolved();
   Status s = Parse(path, &r->win, refresh);
   if (!s.ok()) return s;
   const auto& parts = r->win.parts;
   std::string root, exact;
   auto tryExact = [&] {
-    exact = root;
-    for (const auto& p : parts) exact = JoinHost(exact, p);
+    exact = ExactHost(root, parts);
     return stat(exact.c_str(), &r->st) == 0 ? 0 : errno;
   };
   // Exact names first: one stat for the whole path. A path found shows that
@@ -532,7 +593,11 @@ Status PosixPlatform::Resolve(const std::string& path, Resolved* r, bool refresh
   int error = ENOENT;
   if (letter >= 'A' && letter <= 'Z' && drives_[letter - 'A'].mapped) {
     root = drives_[letter - 'A'].folder;
-    if (!root.empty()) error = tryExact();
+    if (!root.empty() && expectNew && parts.size() > 1) {
+      exact = ExactHost(root, parts);
+    } else if (!root.empty()) {
+      error = tryExact();
+    }
   }
   // A name missing in a known drive is looked for before the drive is
   // checked: finding its folder shows the drive is there.
@@ -637,19 +702,31 @@ Status PosixPlatform::SetCurrentFolder(const std::string& path) {
   return Status::Ok();
 }
 
-uint32_t PosixPlatform::AttributesOf(const std::string& host, const struct stat& st) {
+namespace {
+
+// The attribute word of a file from its stat and its user.DOSATTRIB value
+// (n bytes of it; none when n <= 0).
+uint32_t AttributeWord(const struct stat& st, const char* dosAttrib, ssize_t n) {
   uint32_t a = 0;
   if (S_ISDIR(st.st_mode))
     a |= kAttrDirectory;
   else if ((st.st_mode & S_IWUSR) == 0)
     a |= kAttrReadOnly;
+  if (n > 0)
+    a |= posix::ParseDosAttrib(std::string_view(dosAttrib, static_cast<size_t>(n))) & kDosBits;
+  return a == 0 ? kAttrNormal : a;
+}
+
+}  // namespace
+
+uint32_t PosixPlatform::AttributesOf(const std::string& host, const struct stat& st) {
+  char buf[256];
+  ssize_t n = -1;
   if (!noXattr_.count(st.st_dev)) {
-    char buf[256];
-    ssize_t n = getxattr(host.c_str(), kDosAttrib, buf, sizeof buf - 1);
-    if (n > 0) a |= posix::ParseDosAttrib(std::string_view(buf, static_cast<size_t>(n))) & kDosBits;
+    n = getxattr(host.c_str(), kDosAttrib, buf, sizeof buf);
     if (n < 0 && errno == ENOTSUP) noXattr_.insert(st.st_dev);
   }
-  return a == 0 ? kAttrNormal : a;
+  return AttributeWord(st, buf, n);
 }
 
 Status PosixPlatform::GetAttributes(const std::string& path, uint32_t* attributes) {
@@ -668,6 +745,11 @@ Status PosixPlatform::GetFileInfo(const std::string& path, FileInfo* info) {
   info->size = r.isFolder() ? 0 : static_cast<uint64_t>(r.st.st_size);
   info->modified = r.st.st_mtim.tv_sec;
   return Status::Ok();
+}
+
+bool PosixPlatform::IsFolder(const std::string& path) {
+  Resolved r;
+  return Resolve(path, &r).ok() && r.isFolder();
 }
 
 Status PosixPlatform::SetAttributes(const std::string& path, uint32_t attributes) {
@@ -801,7 +883,9 @@ Status PosixPlatform::RenameFile(const std::string& from, const std::string& to,
   if (rc != 0 && !replace && errno == EINVAL) rc = rename(a.host.c_str(), target.c_str());
   if (rc != 0 && errno == EXDEV) {
     if (a.isFolder()) return Status::Error(kErrorNotSameDevice);
-    s = CopyHost(a.host, a.st, target, b.exists, nullptr);
+    int in = RetryOpen(a.host.c_str(), O_RDONLY);
+    if (in < 0) return posix::FromErrno(errno);
+    s = CopyHost(in, a.st, target, b.exists, false, nullptr);
     if (!s.ok()) return s;
     NoteAdded(target);
     if (unlink(a.host.c_str()) != 0) return posix::FromErrno(errno);
@@ -814,16 +898,45 @@ Status PosixPlatform::RenameFile(const std::string& from, const std::string& to,
   return Status::Ok();
 }
 
-Status PosixPlatform::CopyHost(const std::string& from, const struct stat& st,
-                               const std::string& to, bool replacing,
-                               const std::function<void(uint64_t, uint64_t)>& onSlice) {
-  int in = RetryOpen(from.c_str(), O_RDONLY);
-  if (in < 0) return posix::FromErrno(errno);
+int PosixPlatform::OpenExisting(const std::string& path, Resolved* r, Status* s) {
+  *r = Resolved();
+  *s = Parse(path, &r->win);
+  if (!s->ok()) return -1;
+  const Drive& d = drives_[r->win.drive - 'A'];
+  if (d.mapped && !d.folder.empty() && !r->win.parts.empty() && !r->win.trailingSeparator) {
+    std::string exact = ExactHost(d.folder, r->win.parts);
+    int fd = RetryOpen(exact.c_str(), O_RDONLY);
+    if (fd >= 0 && fstat(fd, &r->st) == 0) {
+      r->host = std::move(exact);
+      r->exists = true;
+      return fd;
+    }
+    if (fd >= 0) close(fd);
+  }
+  *s = Resolve(path, r, false);
+  if (!s->ok() || !r->exists) return -1;
+  int fd = RetryOpen(r->host.c_str(), O_RDONLY);
+  if (fd < 0) *s = posix::FromErrno(errno);
+  return fd;
+}
+
+Status PosixPlatform::CopyHost(int in, const struct stat& st, const std::string& to, bool replacing,
+                               bool failIfExists,
+                               const std::function<void(uint64_t, uint64_t)>& onSlice,
+                               uint32_t* attributes) {
+  // A new file is made with its final mode, so that most copies need no
+  // chmod; writable by its owner until its attributes are set.
+  const mode_t mode = st.st_mode & 0777;
+  int out = replacing ? -1 : RetryOpen(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode | S_IWUSR);
+  if (out < 0 && errno == EEXIST && failIfExists) {
+    close(in);
+    return Status::Error(kErrorFileExists);
+  }
   // A new file carries no xattrs to clear; one that appeared meanwhile is
   // replaced as before.
-  int out = replacing ? -1 : RetryOpen(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  bool chmodNeeded = replacing || ((mode | S_IWUSR) & ~umask_) != mode;
   if (out < 0 && (replacing || errno == EEXIST)) {
-    replacing = true;
+    replacing = chmodNeeded = true;
     out = RetryOpen(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   }
   if (out < 0) {
@@ -835,13 +948,12 @@ Status PosixPlatform::CopyHost(const std::string& from, const struct stat& st,
   Status s =
       posix::CopyData(in, out, static_cast<uint64_t>(st.st_size), kSlice, kBuffer, onSlice, &clone);
   if (!clone) noClone_.insert(st.st_dev);
+  char buf[256];
+  ssize_t n = -1;
   if (s.ok()) {
     // As CopyFile does: same time stamp, same attributes.
     timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     futimens(out, times);
-    fchmod(out, st.st_mode & 0777);
-    char buf[256];
-    ssize_t n = -1;
     if (!noXattr_.count(st.st_dev)) {
       n = fgetxattr(in, kDosAttrib, buf, sizeof buf);
       if (n < 0 && errno == ENOTSUP) noXattr_.insert(st.st_dev);
@@ -850,32 +962,45 @@ Status PosixPlatform::CopyHost(const std::string& from, const struct stat& st,
       fsetxattr(out, kDosAttrib, buf, static_cast<size_t>(n), 0);
     else if (replacing)
       fremovexattr(out, kDosAttrib);
+    // Last: a read-only mode would refuse the xattr.
+    if (chmodNeeded) fchmod(out, mode);
   }
   close(in);
   if (close(out) != 0 && s.ok() && errno != EINTR) s = posix::FromErrno(errno);
   // A half-written copy is worse than none.
   if (!s.ok()) unlink(to.c_str());
+  if (s.ok() && attributes != nullptr) *attributes = AttributeWord(st, buf, n);
   return s;
 }
 
-Status PosixPlatform::CopyFileOver(const std::string& source, const std::string& target,
-                                   const std::function<void(uint64_t, uint64_t)>& onSlice) {
+Status PosixPlatform::CopyFile(const std::string& source, const std::string& target,
+                               bool failIfExists,
+                               const std::function<void(uint64_t, uint64_t)>& onSlice,
+                               FileInfo* sourceInfo) {
   Resolved a, b;
-  Status s = Resolve(source, &a);
-  if (!s.ok()) return s;
-  if (!a.exists) return a.Missing();
-  if (a.isFolder()) return Status::Error(kErrorAccessDenied);
-  s = Resolve(target, &b, false);
-  if (!s.ok()) return s;
-  if (b.parentMissing) return Status::Error(kErrorPathNotFound);
+  Status s;
+  const int in = OpenExisting(source, &a, &s);
+  if (in < 0) return !s.ok() ? s : a.Missing();
+  auto refuse = [in](uint32_t code) {
+    close(in);
+    return Status::Error(code);
+  };
+  if (a.isFolder()) return refuse(kErrorAccessDenied);
+  s = Resolve(target, &b, false, failIfExists);
+  if (!s.ok()) return refuse(s.code());
+  if (b.parentMissing) return refuse(kErrorPathNotFound);
   if (b.exists) {
-    if (b.isFolder() || b.readOnly()) return Status::Error(kErrorAccessDenied);
+    if (failIfExists) return refuse(kErrorFileExists);
+    if (b.isFolder() || b.readOnly()) return refuse(kErrorAccessDenied);
     // Copying a file over itself would truncate it first.
     if (b.st.st_dev == a.st.st_dev && b.st.st_ino == a.st.st_ino)
-      return Status::Error(kErrorSharingViolation);
+      return refuse(kErrorSharingViolation);
   }
-  s = CopyHost(a.host, a.st, b.host, b.exists, onSlice);
+  uint32_t attributes = 0;
+  s = CopyHost(in, a.st, b.host, b.exists, failIfExists, onSlice, &attributes);
   if (s.ok() && !b.exists) NoteAdded(b.host);
+  if (s.ok() && sourceInfo != nullptr)
+    *sourceInfo = FileInfo{attributes, static_cast<uint64_t>(a.st.st_size), a.st.st_mtim.tv_sec};
   return s;
 }
 

@@ -102,7 +102,9 @@ int TextServices::Compare(std::string_view a, std::string_view b) {
 std::string TextServices::SortKey(std::string_view name) {
   auto text = icu::UnicodeString::fromUTF8(
       icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
-  std::vector<uint8_t> key(64 + 4 * static_cast<size_t>(text.length()));
+  // One buffer for every key: a listing asks for one per entry.
+  std::vector<uint8_t>& key = sortKeyBuffer_;
+  key.resize(std::max(key.size(), 64 + 4 * static_cast<size_t>(text.length())));
   int32_t n = collator_->getSortKey(text, key.data(), static_cast<int32_t>(key.size()));
   if (n > static_cast<int32_t>(key.size())) {
     key.resize(static_cast<size_t>(n));
@@ -114,6 +116,14 @@ std::string TextServices::SortKey(std::string_view name) {
 }
 
 std::string TextServices::Fold(std::string_view text) {
+  // Plain ASCII folds to its lower case: no need to go through ICU, which
+  // costs more than the system call that follows the lookup.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    return out;
+  }
   auto u = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   u.foldCase(U_FOLD_CASE_DEFAULT);
@@ -150,7 +160,10 @@ std::string TextServices::Decode(unsigned codePage, std::string_view bytes) {
 
 std::string TextServices::DisplayName(std::string_view raw) {
   std::string name = IsValidUtf8(raw) ? std::string(raw) : Decode(1252, raw);
-  auto invalid = [](unsigned char c) { return c < 32 || std::strchr("\\:*?\"<>|", c) != nullptr; };
+  auto invalid = [](unsigned char c) {
+    return c < 32 || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+           c == '>' || c == '|';
+  };
   if (std::none_of(name.begin(), name.end(), invalid)) return name;
   // As Wine does: characters a Windows name cannot hold move to U+F000 + c,
   // so that such a name can neither split a path nor fail to parse.

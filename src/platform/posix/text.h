@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 U_NAMESPACE_BEGIN
 class Collator;
@@ -40,6 +41,7 @@ class TextServices {
 
  private:
   std::unique_ptr<icu::Collator> collator_;
+  std::vector<uint8_t> sortKeyBuffer_;
   iconv_t cp850_;
   iconv_t cp1252_;
 };

@@ -70,8 +70,9 @@ std::string TempDrives::MapSampleMedium(char letter, bool* marksKept) {
   const fs::path repo = MORV_SOURCE_DIR;
   const std::string host = MapDrive(letter);
   fs::copy(repo / "examples" / "medium", host, fs::copy_options::recursive);
-  const std::string prepare =
-      "'" + (repo / "scripts" / "prepare-medium.sh").string() + "' '" + host + "'";
+  std::string prepare = "'";
+  prepare += (repo / "scripts" / "prepare-medium.sh").string();
+  prepare += "' '" + host + "'";
   if (std::system(prepare.c_str()) != 0) throw std::runtime_error("cannot prepare " + host);
   if (marksKept != nullptr) {
     uint32_t attributes = 0;
