@@ -585,6 +585,37 @@ TEST_F(XtrDllTest, LongLocalExtraFieldsMoveTheData) {
   }
 }
 
+// A platform whose open files cannot take a stamp: it is set by path.
+TEST_F(XtrDllTest, StampSetByPathWhenTheFileCannotTakeIt) {
+  struct Plain : PlatformWrapper {
+    using PlatformWrapper::PlatformWrapper;
+    struct File : WritableFile {
+      std::unique_ptr<WritableFile> out;
+      Status Append(const void* d, size_t n) override { return out->Append(d, n); }
+      Status Close() override { return out->Close(); }
+    };
+    Status OpenForWrite(const std::string& p, std::unique_ptr<WritableFile>* f) override {
+      auto file = std::make_unique<File>();
+      Status st = PlatformWrapper::OpenForWrite(p, &file->out);
+      *f = std::move(file);
+      return st;
+    }
+  } plain(&Sys());
+  Sh("cd " + Quote(host_ / "zips") +
+     " && python3 -c \"import zipfile\n"
+     "zipfile.ZipFile('s.zip','w').writestr(zipfile.ZipInfo('s.txt',(2001,9,8,7,6,4)),'s')\"");
+  Platform* real = &Sys();
+  SetSys(&plain);
+  Job j;
+  j.archive = "D:\\zips\\s.zip";
+  EXPECT_EQ(j.Run(), 1);
+  SetSys(real);
+  std::tm tm{4, 6, 7, 8, 8, 101, 0, 0, -1, 0, nullptr};
+  struct stat st {};
+  ASSERT_EQ(stat((host_ / "out" / "s.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, std::mktime(&tm));
+}
+
 TEST_F(XtrDllTest, UnsafeNamesNeverLeaveTheTarget) {
   Sh("cd " + Quote(host_ / "zips") +
      " && python3 -c \"import zipfile\n"
