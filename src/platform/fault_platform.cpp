@@ -19,7 +19,7 @@ bool SameName(const std::string& a, const std::string& b) {
 
 class FaultReadable : public ReadableFile {
  public:
-  FaultReadable(std::unique_ptr<ReadableFile> inner, const FaultPlatform* owner, bool onDrive)
+  FaultReadable(std::unique_ptr<ReadableFile> inner, FaultPlatform* owner, bool onDrive)
       : inner_(std::move(inner)), owner_(owner), onDrive_(onDrive) {}
   Status Read(void* buffer, size_t n, size_t* got) override {
     if (onDrive_ && owner_->vanished()) {
@@ -34,10 +34,13 @@ class FaultReadable : public ReadableFile {
   Status Size(uint64_t* size) override {
     return onDrive_ && owner_->vanished() ? NotReady() : inner_->Size(size);
   }
+  Status Stamp(uint64_t* size, int64_t* modified) override {
+    return onDrive_ && owner_->CountDriveCall() ? NotReady() : inner_->Stamp(size, modified);
+  }
 
  private:
   std::unique_ptr<ReadableFile> inner_;
-  const FaultPlatform* owner_;
+  FaultPlatform* owner_;
   bool onDrive_;
 };
 
@@ -52,6 +55,9 @@ class FaultWritable : public WritableFile {
     Status s = inner_->Append(data, static_cast<size_t>(fits));
     if (!s.ok()) return s;
     return all ? Status::Ok() : Status::Error(kErrorDiskFull);
+  }
+  Status SetModifiedTime(int64_t t) override {
+    return onDrive_ && owner_->CountDriveCall() ? NotReady() : inner_->SetModifiedTime(t);
   }
   Status Close() override {
     Status s = inner_->Close();
@@ -74,7 +80,10 @@ bool FaultPlatform::OnVanishDrive(const std::string& path) {
 }
 
 bool FaultPlatform::Gone(const std::string& path) {
-  if (!OnVanishDrive(path)) return false;
+  return OnVanishDrive(path) && CountDriveCall();
+}
+
+bool FaultPlatform::CountDriveCall() {
   if (++driveCalls > vanishAfter) vanished_ = true;
   return vanished_;
 }

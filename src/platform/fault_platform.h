@@ -48,6 +48,9 @@ class FaultPlatform : public PlatformWrapper {
   int opensForRead = 0;
   int driveCalls = 0;  // on vanishDrive
   bool vanished() const { return vanished_; }
+  // Counts a call on vanishDrive, made through a file open on it too; true
+  // once the drive is gone.
+  bool CountDriveCall();
 
   Status SetCurrentFolder(const std::string& p) override;
   Status GetAttributes(const std::string& p, uint32_t* a) override;

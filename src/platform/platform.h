@@ -122,6 +122,11 @@ class ReadableFile {
   // Moves the position to offset bytes from the start. Seeking past the end is allowed.
   virtual Status Seek(uint64_t offset) = 0;
   virtual Status Size(uint64_t* size) = 0;
+  // Size and time stamp of the open file, without looking its path up again;
+  // 50 where the handle cannot tell them.
+  virtual Status Stamp(uint64_t* /*size*/, int64_t* /*modified*/) {
+    return Status::Error(kErrorNotSupported);
+  }
 };
 
 class WritableFile {
@@ -133,6 +138,11 @@ class WritableFile {
 
   // Writes all n bytes or fails (112 when the disk is full).
   virtual Status Append(const void* data, size_t n) = 0;
+  // Sets the time stamp through the handle, after the last Append; 50 where
+  // the handle cannot.
+  virtual Status SetModifiedTime(int64_t /*secondsSinceEpoch*/) {
+    return Status::Error(kErrorNotSupported);
+  }
   // Flushes and closes; a failure here means the data may not be on disk.
   virtual Status Close() = 0;
 };

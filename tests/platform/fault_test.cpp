@@ -92,5 +92,27 @@ TEST(Fault, VanishingMediumAndModules) {
   f.UnloadModule(m);
 }
 
+// Calls through a file open on the drive count as calls on it.
+TEST(Fault, CallsThroughOpenFilesCount) {
+  TempDrives t;
+  FaultPlatform f(&t.platform());
+  t.MapDrive('D');
+  t.WriteFile("D:\\a.txt", "abc");
+  f.vanishDrive = 'D';
+  f.vanishAfter = 3;
+  std::unique_ptr<ReadableFile> r;
+  std::unique_ptr<WritableFile> w;
+  ASSERT_TRUE(f.OpenForRead("D:\\a.txt", &r).ok());
+  ASSERT_TRUE(f.OpenForWrite("D:\\b.txt", &w).ok());
+  uint64_t size = 0;
+  int64_t modified = 0;
+  ASSERT_TRUE(r->Stamp(&size, &modified).ok());
+  EXPECT_EQ(size, 3u);
+  EXPECT_EQ(f.driveCalls, 3);
+  EXPECT_EQ(w->SetModifiedTime(1000000000).code(), kErrorNotReady);
+  EXPECT_TRUE(f.vanished());
+  EXPECT_EQ(r->Stamp(&size, &modified).code(), kErrorNotReady);
+}
+
 }  // namespace
 }  // namespace morv

@@ -324,5 +324,33 @@ TEST(Files, TempFilesReadWriteAndSeek) {
   EXPECT_GE(p.TickCount(), t1);
 }
 
+// Stamps read and set through open files belong to those files, whatever
+// the path names by then.
+TEST(Files, StampsThroughOpenFiles) {
+  TempDrives t;
+  Platform& p = t.platform();
+  std::unique_ptr<WritableFile> w;
+  ASSERT_TRUE(p.OpenForWrite("C:\\s.txt", &w).ok());
+  ASSERT_TRUE(w->Append("12345", 5).ok());
+  ASSERT_TRUE(w->SetModifiedTime(1000000000).ok());
+  ASSERT_TRUE(w->Close().ok());
+  EXPECT_EQ(w->SetModifiedTime(1000000000).code(), kErrorInvalidHandle);
+  FileInfo info;
+  ASSERT_TRUE(p.GetFileInfo("C:\\s.txt", &info).ok());
+  EXPECT_EQ(info.modified, 1000000000);
+
+  std::unique_ptr<ReadableFile> r;
+  ASSERT_TRUE(p.OpenForRead("C:\\S.TXT", &r).ok());
+  t.WriteFile("C:\\n.txt", "autre contenu");
+  ASSERT_TRUE(p.RenameFile("C:\\n.txt", "C:\\s.txt", true).ok());
+  uint64_t size = 0;
+  int64_t modified = 0;
+  ASSERT_TRUE(r->Stamp(&size, &modified).ok());
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(modified, 1000000000);
+  ASSERT_TRUE(p.GetFileInfo("C:\\s.txt", &info).ok());
+  EXPECT_EQ(info.size, 13u);
+}
+
 }  // namespace
 }  // namespace morv

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fault_platform.h"
@@ -523,6 +524,98 @@ TEST_F(XtrDllTest, PasswordsFromRequestOrCallback) {
   }
 }
 
+// Some tools write a far longer extra field in the local header than in the
+// directory, which moves the data: small entries, encrypted, stored or
+// deflated, still come out whole wherever their data starts.
+TEST_F(XtrDllTest, LongLocalExtraFieldsMoveTheData) {
+  fs::path src = host_ / "src";
+  std::string list;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".txt";
+    Put(src / name, Text(5 + size_t(i % 7) * 9, unsigned(i)));
+    list += " " + name;
+  }
+  // Pads entry i's local extra field with 4 + 2i bytes and moves the offsets.
+  Put(host_ / "pad.py",
+      "import struct,sys\n"
+      "raw=open(sys.argv[1],'rb').read()\n"
+      "end=raw.rfind(b'PK\\x05\\x06')\n"
+      "count,size,cd=struct.unpack('<HII',raw[end+10:end+20])\n"
+      "pos,recs=cd,[]\n"
+      "for i in range(count):\n"
+      " n,m,k=struct.unpack('<HHH',raw[pos+28:pos+34])\n"
+      " recs.append(bytearray(raw[pos:pos+46+n+m+k]))\n"
+      " pos+=46+n+m+k\n"
+      "offs=[struct.unpack('<I',r[42:46])[0] for r in recs]+[cd]\n"
+      "order=sorted(range(count),key=lambda i:offs[i])\n"
+      "out=b''\n"
+      "for j,i in enumerate(order):\n"
+      " a=offs[i]\n"
+      " b=min([o for o in offs if o>a])\n"
+      " h=bytearray(raw[a:b])\n"
+      " n,m=struct.unpack('<HH',h[26:30])\n"
+      " pad=4+2*j\n"
+      " struct.pack_into('<H',h,28,m+pad)\n"
+      " recs[i][42:46]=struct.pack('<I',len(out))\n"
+      " out+=bytes(h[:30+n+m])+struct.pack('<HH',0xCAFE,pad-4)+bytes(pad-4)+bytes(h[30+n+m:])\n"
+      "cd=len(out)\n"
+      "for r in recs: out+=bytes(r)\n"
+      "tail=bytearray(raw[end:])\n"
+      "struct.pack_into('<I',tail,16,cd)\n"
+      "open(sys.argv[1],'wb').write(out+bytes(tail))\n");
+  std::string in = "cd " + Quote(src) + " && ";
+  Sh(in + "zip -q -P sesame " + Quote(Zip("pe.zip")) + list);
+  Sh(in + "zip -q -0 " + Quote(Zip("ps.zip")) + list);
+  Sh(in + "zip -q " + Quote(Zip("pz.zip")) + list);
+  for (std::string name : {"pe.zip", "ps.zip", "pz.zip"}) {
+    SCOPED_TRACE(name);
+    Sh("python3 " + Quote(host_ / "pad.py") + " " + Quote(Zip(name)));
+    fs::remove_all(host_ / "unzip");
+    Sh("unzip -q -P sesame " + Quote(Zip(name)) + " -d " + Quote(host_ / "unzip"));
+    ClearOut();
+    for (int i = 0; i < 150; ++i) {
+      Job j;
+      j.archive = "D:\\zips\\" + name;
+      j.password = "sesame";
+      j.specs = {"p" + std::to_string(i) + ".txt"};
+      EXPECT_EQ(j.Run(), 1) << i;
+    }
+    EXPECT_EQ(Tree(host_ / "out"), Tree(src));
+    EXPECT_EQ(Tree(host_ / "unzip"), Tree(src));
+  }
+}
+
+// A platform whose open files cannot take a stamp: it is set by path.
+TEST_F(XtrDllTest, StampSetByPathWhenTheFileCannotTakeIt) {
+  struct Plain : PlatformWrapper {
+    using PlatformWrapper::PlatformWrapper;
+    struct File : WritableFile {
+      std::unique_ptr<WritableFile> out;
+      Status Append(const void* d, size_t n) override { return out->Append(d, n); }
+      Status Close() override { return out->Close(); }
+    };
+    Status OpenForWrite(const std::string& p, std::unique_ptr<WritableFile>* f) override {
+      auto file = std::make_unique<File>();
+      Status st = PlatformWrapper::OpenForWrite(p, &file->out);
+      *f = std::move(file);
+      return st;
+    }
+  } plain(&Sys());
+  Sh("cd " + Quote(host_ / "zips") +
+     " && python3 -c \"import zipfile\n"
+     "zipfile.ZipFile('s.zip','w').writestr(zipfile.ZipInfo('s.txt',(2001,9,8,7,6,4)),'s')\"");
+  Platform* real = &Sys();
+  SetSys(&plain);
+  Job j;
+  j.archive = "D:\\zips\\s.zip";
+  EXPECT_EQ(j.Run(), 1);
+  SetSys(real);
+  std::tm tm{4, 6, 7, 8, 8, 101, 0, 0, -1, 0, nullptr};
+  struct stat st {};
+  ASSERT_EQ(stat((host_ / "out" / "s.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, std::mktime(&tm));
+}
+
 TEST_F(XtrDllTest, UnsafeNamesNeverLeaveTheTarget) {
   Sh("cd " + Quote(host_ / "zips") +
      " && python3 -c \"import zipfile\n"
@@ -746,6 +839,44 @@ TEST_F(XtrDllTest, DirectoryCacheFollowsTheArchive) {
     j.baseDir = "D:\\out";
     EXPECT_EQ(j.Run(), 1);
     EXPECT_EQ(Get(host_ / "out" / "x.txt"), twin == "un" ? "AAAA" : "BBBB");
+  }
+}
+
+// Stamps are local time in the zone in force at each request, also when TZ
+// changes between requests without a tzset call; near a change of offset too.
+TEST_F(XtrDllTest, StampsFollowTheZoneOfEachRequest) {
+  const std::vector<std::pair<std::string, std::tm>> stamps = {
+      {"ete.txt", {30, 0, 12, 14, 6, 124, 0, 0, -1, 0, nullptr}},
+      {"hiver.txt", {10, 30, 8, 15, 0, 124, 0, 0, -1, 0, nullptr}},
+      // Either side of the spring change in Paris and in New York.
+      {"avant.txt", {0, 30, 1, 31, 2, 124, 0, 0, -1, 0, nullptr}},
+      {"apres.txt", {0, 30, 3, 31, 2, 124, 0, 0, -1, 0, nullptr}},
+      {"matin.txt", {0, 30, 1, 10, 2, 124, 0, 0, -1, 0, nullptr}},
+      {"midi.txt", {0, 0, 12, 10, 2, 124, 0, 0, -1, 0, nullptr}},
+  };
+  std::string script = "import zipfile\nz=zipfile.ZipFile('t.zip','w')\n";
+  for (const auto& [name, tm] : stamps)
+    script += "z.writestr(zipfile.ZipInfo('" + name + "',(" + std::to_string(tm.tm_year + 1900) +
+              "," + std::to_string(tm.tm_mon + 1) + "," + std::to_string(tm.tm_mday) + "," +
+              std::to_string(tm.tm_hour) + "," + std::to_string(tm.tm_min) + "," +
+              std::to_string(tm.tm_sec) + ")),'x')\n";
+  Sh("cd " + Quote(host_ / "zips") + " && python3 -c \"" + script + "\"");
+
+  for (const char* zone : {"Europe/Paris", "America/New_York", "UTC", "", "Europe/Paris"}) {
+    if (*zone != 0)
+      setenv("TZ", zone, 1);
+    else
+      unsetenv("TZ");
+    for (const auto& [name, tm] : stamps) {
+      Job j;
+      j.archive = "D:\\zips\\t.zip";
+      j.specs = {name};
+      ASSERT_EQ(j.Run(), 1) << name;
+      std::tm local = tm;
+      struct stat st {};
+      ASSERT_EQ(stat((host_ / "out" / name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mtime, std::mktime(&local)) << name << " in " << zone;
+    }
   }
 }
 

@@ -8,7 +8,6 @@
 namespace morv::xtr {
 
 namespace {
-constexpr size_t kInputBuffer = 256 * 1024;
 
 uint32_t CrcByte(uint32_t crc, uint8_t b) {
   static const z_crc_t* table = get_crc_table();
@@ -49,9 +48,17 @@ struct EntryStream::Inflater {
   z_stream z{};
 };
 
-EntryStream::EntryStream(ReadableFile& in, uint64_t packed, bool deflated, const ZipCrypto* crypto)
-    : in_(in), left_(packed), deflated_(deflated), buffer_(new uint8_t[kInputBuffer]) {
-  if (crypto != nullptr) crypto_ = std::make_unique<ZipCrypto>(*crypto);
+EntryStream::EntryStream(ReadableFile& in, uint64_t packed, bool deflated, const ZipCrypto* crypto,
+                         uint8_t* buffer, size_t capacity, size_t start, size_t filled)
+    : in_(in), deflated_(deflated), buffer_(buffer), capacity_(capacity), start_(start) {
+  // What was read ahead may run past the entry.
+  size_t have = size_t(std::min<uint64_t>(filled - start, packed));
+  filled_ = start + have;
+  left_ = packed - have;
+  if (crypto != nullptr) {
+    crypto_ = std::make_unique<ZipCrypto>(*crypto);
+    crypto_->Decrypt(buffer_ + start_, have);
+  }
   if (deflated_) {
     inflater_ = std::make_unique<Inflater>();
     if (inflateInit2(&inflater_->z, -MAX_WBITS) != Z_OK) inflater_.reset();
@@ -64,13 +71,13 @@ EntryStream::~EntryStream() {
 
 bool EntryStream::Refill() {
   if (left_ == 0 || shortRead_) return false;
-  size_t want = size_t(std::min<uint64_t>(left_, kInputBuffer));
+  size_t want = size_t(std::min<uint64_t>(left_, capacity_));
   size_t got = 0;
-  if (!in_.Read(buffer_.get(), want, &got).ok() || got == 0) {
+  if (!in_.Read(buffer_, want, &got).ok() || got == 0) {
     shortRead_ = true;
     return false;
   }
-  if (crypto_) crypto_->Decrypt(buffer_.get(), got);
+  if (crypto_) crypto_->Decrypt(buffer_, got);
   left_ -= got;
   start_ = 0;
   filled_ = got;
@@ -87,7 +94,7 @@ EntryStream::Result EntryStream::Read(uint8_t* out, size_t capacity, size_t* got
       return Result::End;
     }
     size_t n = std::min(capacity, filled_ - start_);
-    std::memcpy(out, buffer_.get() + start_, n);
+    std::memcpy(out, buffer_ + start_, n);
     start_ += n;
     *got = n;
     return Result::Data;
@@ -103,15 +110,18 @@ EntryStream::Result EntryStream::Read(uint8_t* out, size_t capacity, size_t* got
       if (*got > 0) return Result::Data;
       return Result::Truncated;
     }
-    z.next_in = buffer_.get() + start_;
+    z.next_in = buffer_ + start_;
     z.avail_in = uInt(filled_ - start_);
-    int rc = inflate(&z, Z_NO_FLUSH);
+    // With the rest of the data at hand, Z_FINISH spares zlib its window
+    // and the copy into it whenever the output has room for the rest.
+    int rc = inflate(&z, left_ == 0 ? Z_FINISH : Z_NO_FLUSH);
     start_ = filled_ - z.avail_in;
     if (rc == Z_STREAM_END) {
       done_ = true;
       break;
     }
-    if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_in == 0)) return Result::Corrupt;
+    if (rc != Z_OK && !(rc == Z_BUF_ERROR && (z.avail_in == 0 || z.avail_out == 0)))
+      return Result::Corrupt;
   }
   *got = capacity - z.avail_out;
   if (*got == 0 && done_) return Result::End;

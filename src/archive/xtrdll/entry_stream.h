@@ -30,9 +30,12 @@ class EntryStream {
  public:
   enum class Result { Data, End, Truncated, Corrupt };
 
-  // in stands at the entry's data (after any encryption header); packed
-  // bytes of it belong to the entry. crypto may be null.
-  EntryStream(ReadableFile& in, uint64_t packed, bool deflated, const ZipCrypto* crypto);
+  // Reads through buffer (capacity bytes, the caller's), whose bytes [start,
+  // filled) were read from in already and open the entry's data (after any
+  // encryption header); in stands right after them. packed bytes in all
+  // belong to the entry. crypto may be null.
+  EntryStream(ReadableFile& in, uint64_t packed, bool deflated, const ZipCrypto* crypto,
+              uint8_t* buffer, size_t capacity, size_t start, size_t filled);
   ~EntryStream();
   EntryStream(const EntryStream&) = delete;
   EntryStream& operator=(const EntryStream&) = delete;
@@ -50,8 +53,9 @@ class EntryStream {
   bool done_ = false;
   std::unique_ptr<ZipCrypto> crypto_;
   std::unique_ptr<Inflater> inflater_;
-  std::unique_ptr<uint8_t[]> buffer_;
-  size_t start_ = 0, filled_ = 0;
+  uint8_t* buffer_;
+  size_t capacity_;
+  size_t start_, filled_;
   bool shortRead_ = false;
 };
 

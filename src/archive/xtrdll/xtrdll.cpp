@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -27,6 +28,9 @@ using xtr::ZipEntry;
 using xtr::ZipIndex;
 
 constexpr size_t kOutputBuffer = 256 * 1024;
+constexpr size_t kInputBuffer = 256 * 1024;
+// The local extra field is most often a little longer than the central one.
+constexpr size_t kLocalSlack = 64;
 constexpr uint64_t kProgressStep = 1 << 20;
 using zip::kLocalSignature;
 
@@ -62,8 +66,30 @@ CachedIndex& Cache() {
   return cache;
 }
 
-// DOS stamps are local time.
+// The two buffers of a run, kept for the next request: allocating and first
+// touching them cost more than a small entry's whole extraction.
+struct Buffers {
+  std::unique_ptr<uint8_t[]> in, out;
+};
+
+Buffers& SpareBuffers() {
+  static Buffers spare;
+  return spare;
+}
+
+// DOS stamps are local time. mktime looks at the zone file again on every
+// call, a system call per entry; localtime_r does not, so the zone is loaded
+// again only when TZ changes.
 int64_t DosTimeToEpoch(uint32_t timeDate) {
+  static bool loaded = false, zoneSet = false;
+  static std::string zone;
+  const char* tz = std::getenv("TZ");
+  if (!loaded || zoneSet != (tz != nullptr) || (tz != nullptr && zone != tz)) {
+    tzset();
+    loaded = true;
+    zoneSet = tz != nullptr;
+    zone = tz != nullptr ? tz : "";
+  }
   std::tm tm{};
   tm.tm_sec = int(timeDate & 0x1f) * 2;
   tm.tm_min = int(timeDate >> 5) & 0x3f;
@@ -71,8 +97,16 @@ int64_t DosTimeToEpoch(uint32_t timeDate) {
   tm.tm_mday = int(timeDate >> 16) & 0x1f;
   tm.tm_mon = int((timeDate >> 21) & 0x0f) - 1;
   tm.tm_year = int((timeDate >> 25) & 0x7f) + 80;
-  tm.tm_isdst = -1;
-  return int64_t(std::mktime(&tm));
+  const time_t wall = timegm(&tm);
+  // The offset in force at the stamp, from a first guess taken at the stamp
+  // read as UTC; the second look settles stamps near a change of offset.
+  time_t t = wall;
+  for (int i = 0; i < 2; ++i) {
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) break;
+    t = wall - local.tm_gmtoff;
+  }
+  return int64_t(t);
 }
 
 // A new file beside the target. Not MakeTempFile: opening the empty file it
@@ -95,6 +129,11 @@ std::string CodeText(uint32_t code) { return " (erreur " + std::to_string(code) 
 class ExtractRun {
  public:
   explicit ExtractRun(UnzipRequest& request) : r_(request) {}
+  ~ExtractRun() {
+    // A request made from a callback keeps its own.
+    Buffers& spare = SpareBuffers();
+    if (buffers_.in && !spare.in) spare = std::move(buffers_);
+  }
   int32_t Execute();
   int32_t count() const { return count_; }
   void Message(const std::string& text, int32_t code) { Callback(kActionMessage, code, 0, text); }
@@ -123,7 +162,7 @@ class ExtractRun {
   std::string target_;  // ends with a backslash
   std::unique_ptr<ReadableFile> archive_;
   const ZipIndex* index_ = nullptr;
-  std::unique_ptr<uint8_t[]> buffer_;
+  Buffers buffers_;
 };
 
 void ExtractRun::Callback(int32_t action, int32_t code, intptr_t value, std::string_view text,
@@ -151,10 +190,16 @@ bool ExtractRun::OpenArchive() {
     key = Sys().DriveCurrentFolder(key[0]) + '|' + key;
   else if (!drive && key.rfind("\\\\", 0) != 0)
     key = Sys().CurrentFolder() + '|' + key;
+  // The open file tells its stamp without a second look-up of the path.
   FileInfo info;
-  Status st = Sys().GetFileInfo(r_.archive, &info);
-  if (st.ok() && (info.attributes & kAttrDirectory)) st = Status::Error(kErrorFileNotFound);
-  if (st.ok()) st = Sys().OpenForRead(r_.archive, &archive_);
+  Status st = Sys().OpenForRead(r_.archive, &archive_);
+  if (st.ok() && !archive_->Stamp(&info.size, &info.modified).ok())
+    st = Sys().GetFileInfo(r_.archive, &info);
+  // A folder is told as a missing archive.
+  uint32_t attributes = 0;
+  if (!st.ok() && Sys().GetAttributes(r_.archive, &attributes).ok() &&
+      (attributes & kAttrDirectory))
+    st = Status::Error(kErrorFileNotFound);
   if (!st.ok()) {
     Message(std::string("Impossible d'ouvrir l'archive ") + r_.archive + CodeText(st.code()),
             int32_t(st.code()));
@@ -253,8 +298,12 @@ int32_t ExtractRun::Execute() {
   for (uint32_t i : picks) totalSize += entries[i].unpackedSize;
   Callback(kActionTotalFiles, 0, intptr_t(picks.size()), "");
   if (!stopped_) Callback(kActionTotalSize, 0, intptr_t(totalSize), "");
+  buffers_ = std::move(SpareBuffers());
   // Not zeroed: clearing 256 KB cost more than a small entry's whole extraction.
-  buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kOutputBuffer);
+  if (!buffers_.in) {
+    buffers_.in = std::make_unique_for_overwrite<uint8_t[]>(kInputBuffer);
+    buffers_.out = std::make_unique_for_overwrite<uint8_t[]>(kOutputBuffer);
+  }
   for (size_t i = 0; i < picks.size() && !stopped_; ++i)
     if (Extract(entries[picks[i]])) ++count_;
   if (!stopped_) Callback(kActionEndOfWork, 0, 0, "");
@@ -360,25 +409,44 @@ bool ExtractRun::Extract(const ZipEntry& e) {
     }
   }
 
-  uint8_t local[zip::kLocalSize];
-  if (!archive_->Seek(e.localOffset).ok() || !xtr::ReadFully(*archive_, local, sizeof local) ||
-      xtr::Get32(local) != kLocalSignature ||
-      !archive_
-           ->Seek(e.localOffset + sizeof local + xtr::Get16(local + 26) + xtr::Get16(local + 28))
-           .ok()) {
+  // One read for the local header and, most often, the whole of the data.
+  uint8_t* const in = buffers_.in.get();
+  const size_t want = size_t(std::min<uint64_t>(
+      kInputBuffer, zip::kLocalSize + e.centralNameExtra + kLocalSlack + e.packedSize));
+  size_t start = 0, filled = 0;
+  bool readable = archive_->Seek(e.localOffset).ok();
+  while (readable && filled < zip::kLocalSize) {
+    size_t got = 0;
+    readable = archive_->Read(in + filled, want - filled, &got).ok() && got > 0;
+    filled += got;
+  }
+  const uint8_t* local = in;
+  if (filled < zip::kLocalSize || xtr::Get32(local) != kLocalSignature) {
     Refuse(e, "En-tête de l'entrée illisible : " + e.name, kSkipBadData, kCodeInvalidData);
     return false;
+  }
+  start = zip::kLocalSize + xtr::Get16(local + 26) + xtr::Get16(local + 28);
+  if (start > filled) {
+    if (!archive_->Seek(e.localOffset + start).ok()) {
+      Refuse(e, "En-tête de l'entrée illisible : " + e.name, kSkipBadData, kCodeInvalidData);
+      return false;
+    }
+    start = filled = 0;
   }
   uint64_t packed = e.packedSize;
   std::unique_ptr<ZipCrypto> crypto;
   if (e.flags & 1) {
     uint8_t header[12];
-    if (packed < sizeof header || !xtr::ReadFully(*archive_, header, sizeof header)) {
+    size_t have = std::min(sizeof header, filled - start);
+    std::memcpy(header, in + start, have);
+    start += have;
+    if (packed < sizeof header ||
+        (have < sizeof header && !xtr::ReadFully(*archive_, header + have, sizeof header - have))) {
       Refuse(e, "Données tronquées : " + e.name, kSkipBadData, kCodeInvalidData);
       return false;
     }
     // With a data descriptor the check byte comes from the stamp in the local header.
-    uint8_t check = (e.flags & 8) ? uint8_t(xtr::Get16(local + 10) >> 8) : uint8_t(e.crc >> 24);
+    uint8_t check = (e.flags & 8) ? uint8_t(xtr::Get16(in + 10) >> 8) : uint8_t(e.crc >> 24);
     crypto = std::make_unique<ZipCrypto>("");
     if (!Unlock(e, header, check, crypto.get())) {
       if (!stopped_)
@@ -408,7 +476,8 @@ bool ExtractRun::Extract(const ZipEntry& e) {
     }
   }
 
-  EntryStream stream(*archive_, packed, e.method == 8, crypto.get());
+  EntryStream stream(*archive_, packed, e.method == 8, crypto.get(), in, kInputBuffer, start,
+                     filled);
   std::string problem;
   int32_t problemCode = kCodeInvalidData;
   Status written;
@@ -416,7 +485,7 @@ bool ExtractRun::Extract(const ZipEntry& e) {
   uint64_t total = 0, sinceProgress = 0;
   for (;;) {
     size_t got = 0;
-    EntryStream::Result result = stream.Read(buffer_.get(), kOutputBuffer, &got);
+    EntryStream::Result result = stream.Read(buffers_.out.get(), kOutputBuffer, &got);
     if (result == EntryStream::Result::End) break;
     if (result == EntryStream::Result::Truncated) {
       problem = "Données tronquées : ";
@@ -427,9 +496,9 @@ bool ExtractRun::Extract(const ZipEntry& e) {
       problem = "Données endommagées : ";
       break;
     }
-    crc = uint32_t(crc32(crc, buffer_.get(), uInt(got)));
+    crc = uint32_t(crc32(crc, buffers_.out.get(), uInt(got)));
     if (out) {
-      written = out->Append(buffer_.get(), got);
+      written = out->Append(buffers_.out.get(), got);
       if (!written.ok()) break;
     }
     sinceProgress += got;
@@ -449,13 +518,15 @@ bool ExtractRun::Extract(const ZipEntry& e) {
     }
   }
   if (sinceProgress > 0 && !stopped_) Callback(kActionProgress, 0, intptr_t(sinceProgress), "");
+  bool stamped = false;
   if (out) {
+    stamped = problem.empty() && written.ok() && !stopped_ && out->SetModifiedTime(stamp).ok();
     Status closed = out->Close();
     if (written.ok()) written = closed;
     out.reset();
   }
   if (problem.empty() && written.ok() && !stopped_ && !test) {
-    (void)Sys().SetModifiedTime(temp, stamp);
+    if (!stamped) (void)Sys().SetModifiedTime(temp, stamp);
     uint32_t mode = e.externalAttributes >> 16;
     // Unix permissions of a plain file only, never special bits; the usual
     // 0644 is what a new file gets anyway.

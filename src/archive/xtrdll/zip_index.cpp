@@ -137,6 +137,7 @@ bool ZipIndex::Load(ReadableFile& file, uint64_t size, std::string* error) {
     e.packedSize = Get32(h + 20);
     e.unpackedSize = Get32(h + 24);
     e.externalAttributes = Get32(h + 38);
+    e.centralNameExtra = uint32_t(nameLength + extraLength);
     uint32_t offset32 = Get32(h + 42);
     e.localOffset = offset32;
     std::string_view raw(reinterpret_cast<const char*>(h + kCentralSize), nameLength);

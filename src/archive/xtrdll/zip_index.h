@@ -27,6 +27,7 @@ struct ZipEntry {
   uint64_t unpackedSize = 0;
   uint64_t localOffset = 0;  // corrected for data in front of the archive
   uint32_t externalAttributes = 0;
+  uint32_t centralNameExtra = 0;  // name and extra field lengths in the directory
 };
 
 class ZipIndex {

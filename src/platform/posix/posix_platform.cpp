@@ -125,6 +125,13 @@ class PosixReadable : public ReadableFile {
     *size = static_cast<uint64_t>(st.st_size);
     return Status::Ok();
   }
+  Status Stamp(uint64_t* size, int64_t* modified) override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return posix::FromErrno(errno);
+    *size = static_cast<uint64_t>(st.st_size);
+    *modified = st.st_mtim.tv_sec;
+    return Status::Ok();
+  }
 
  private:
   int fd_;
@@ -139,6 +146,12 @@ class PosixWritable : public WritableFile {
   Status Append(const void* data, size_t n) override {
     if (fd_ < 0) return Status::Error(kErrorInvalidHandle);
     return posix::WriteAll(fd_, data, n);
+  }
+  Status SetModifiedTime(int64_t secondsSinceEpoch) override {
+    if (fd_ < 0) return Status::Error(kErrorInvalidHandle);
+    timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(secondsSinceEpoch), 0}};
+    if (futimens(fd_, times) != 0) return posix::FromErrno(errno);
+    return Status::Ok();
   }
   Status Close() override {
     if (fd_ < 0) return Status::Error(kErrorInvalidHandle);
@@ -224,7 +237,7 @@ class HeldFolder {
 
 struct LoadedModule {
   BuiltinModule module;  // a copy: the registry may grow and move
-  std::string path;
+  std::string path;      // empty for one loaded by bare name: beside the program
 };
 
 class PosixPlatform : public Platform {
@@ -1286,8 +1299,9 @@ Status PosixPlatform::LoadModule(const std::string& name, ModuleHandle* module) 
   std::string path;
   if (name.find_first_of("\\/:") == std::string::npos) {
     std::string bare = name.find('.') == std::string::npos ? name + ".DLL" : name;
+    // Its path only when asked: finding the program folder costs a dozen
+    // system calls, and the extraction loads its library once per entry.
     found = FindBuiltinModule(bare);
-    if (found) path = ProgramFolder() + "\\" + found->name;
   } else {
     Resolved r;
     if (Resolve(name, &r).ok() && r.exists && !r.isFolder() && !r.win.parts.empty()) {
@@ -1314,7 +1328,9 @@ void PosixPlatform::UnloadModule(ModuleHandle module) { modules_.erase(module); 
 
 std::string PosixPlatform::ModulePath(ModuleHandle module) {
   auto it = modules_.find(module);
-  return it == modules_.end() ? std::string() : it->second->path;
+  if (it == modules_.end()) return std::string();
+  const LoadedModule& m = *it->second;
+  return m.path.empty() ? ProgramFolder() + "\\" + m.module.name : m.path;
 }
 
 }  // namespace
