@@ -206,7 +206,8 @@ class Platform {
   // after each slice onSlice(done, total) is called so that the caller can
   // repaint. With failIfExists a target already there, in any spelling, is
   // left alone and the copy fails with 80; otherwise it is overwritten.
-  // sourceInfo, when given, receives what GetFileInfo tells of the source.
+  // sourceInfo, when given, receives what GetFileInfo told of the source
+  // once the copy is made.
   virtual Status CopyFile(const std::string& source, const std::string& target, bool failIfExists,
                           const std::function<void(uint64_t, uint64_t)>& onSlice,
                           FileInfo* sourceInfo) = 0;

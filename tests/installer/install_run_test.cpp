@@ -297,9 +297,13 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
     archiveTold |= text.find("ezx9.zip") != std::string::npos;
   EXPECT_TRUE(archiveTold);
 
-  // The medium taken out after counting, then during the copy: each
-  // edition or file that could not be read is told, nothing installed is lost.
-  for (int after : {25, 80}) {
+  // The medium taken out after counting (a flat edition's listing, then a
+  // tree edition's) and during a copy: the first thing that could not be
+  // read is told, and nothing installed is lost.
+  const std::pair<int, const char*> points[] = {{25, "D:\\MORVANTEC\\T_VOLARE :"},
+                                                {40, "D:\\MORVANTEC\\MIRALD :"},
+                                                {80, "D:\\MORVANTEC\\MIRALD\\data\\"}};
+  for (const auto& [after, first] : points) {
     FaultPlatform gone(&drives_.platform());
     gone.vanishDrive = 'D';
     gone.vanishAfter = after;
@@ -312,6 +316,7 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
     EXPECT_TRUE(gone.vanished());
     EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\ORNA\\orna.cfg"), Medium("ORNA/orna.cfg"));
     ASSERT_FALSE(RunProblems().empty()) << after;
+    EXPECT_EQ(RunProblems()[0].rfind(first, 0), 0u) << RunProblems()[0];
     EXPECT_NE(RunProblems()[0].find("Erreur E/S 21"), std::string::npos) << RunProblems()[0];
     EXPECT_EQ(port_.GetCursor(), Cursor::Default);
   }
