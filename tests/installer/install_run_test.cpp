@@ -341,24 +341,31 @@ std::optional<std::string> OnSmallTmpfs(const std::string& folder, const char* s
   const pid_t pid = fork();
   if (pid == 0) {
     close(pipeFds[0]);
-    auto write = [](const char* file, const std::string& text) { std::ofstream(file) << text; };
+    auto write = [](const char* file, const std::string& text) {
+      std::ofstream out(file);
+      out << text;
+      out.flush();
+      return out.good();
+    };
     std::string report = "skip";
-    bool own = true;
+    bool own = false;
     if (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
-      write("/proc/self/setgroups", "deny");
-      write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-      write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+      // Files made by an unmapped user could not be created at all.
+      own = write("/proc/self/setgroups", "deny") &&
+            write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+            write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
     } else {
       own = unshare(CLONE_NEWNS) == 0;
     }
     // Nothing mounted here may reach the parent's namespace.
     if (own && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-        mount("none", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0)
+        mount("none", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0) {
       try {
         report = scenario();
       } catch (const std::exception& e) {
         report = e.what();
       }
+    }
     (void)!::write(pipeFds[1], report.data(), report.size());
     // No destructor of the parent's objects may run here: they would remove
     // the parent's files.
@@ -370,7 +377,8 @@ std::optional<std::string> OnSmallTmpfs(const std::string& folder, const char* s
   for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
   close(pipeFds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "the child process ended abnormally";
   if (report == "skip") return std::nullopt;
   return report;
 }
