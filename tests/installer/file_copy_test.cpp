@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <vector>
 
 #include "platform/fault_platform.h"
@@ -44,6 +46,17 @@ TEST(CopyOneFileTest, MarksClearedAndARefusedReplacementLeavesNothingBehind) {
             0u);
   EXPECT_TRUE(CopyOneFile("simple.dat", "D:\\CD", "C:\\Dest").ok());
   EXPECT_EQ(AttributesOf("C:\\Dest\\simple.dat") & (kAttrReadOnly | kAttrHidden), 0u);
+  // A file there under another case is the same file: replaced, not doubled,
+  // whether the folder's names were read before it came or not.
+  drives.WriteFile("C:\\Dest\\MARQUE.DAT", "ancienne");
+  std::ofstream(drives.Host("C:\\Dest") + "/SIMPLE.DAT") << "ancienne";
+  ASSERT_EQ(std::remove((drives.Host("C:\\Dest") + "/simple.dat").c_str()), 0);
+  EXPECT_TRUE(CopyOneFile("marque.dat", "D:\\CD", "C:\\Dest\\").ok());
+  EXPECT_TRUE(CopyOneFile("simple.dat", "D:\\CD", "C:\\Dest\\").ok());
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(Sys().ListDirectory("C:\\Dest", "*.dat", &entries).ok());
+  EXPECT_EQ(entries.size(), 3u);
+  EXPECT_EQ(drives.ReadFile("C:\\Dest\\SIMPLE.DAT"), "simple");
 
   // A read-only file in the way is not replaced, and the read-only copy
   // made beside it does not stay.
