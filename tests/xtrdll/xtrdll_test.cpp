@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -862,6 +863,9 @@ TEST_F(XtrDllTest, StampsFollowTheZoneOfEachRequest) {
               std::to_string(tm.tm_sec) + ")),'x')\n";
   Sh("cd " + Quote(host_ / "zips") + " && python3 -c \"" + script + "\"");
 
+  const char* before = std::getenv("TZ");
+  const std::optional<std::string> saved =
+      before != nullptr ? std::optional<std::string>(before) : std::nullopt;
   for (const char* zone : {"Europe/Paris", "America/New_York", "UTC", "", "Europe/Paris"}) {
     if (*zone != 0)
       setenv("TZ", zone, 1);
@@ -878,6 +882,11 @@ TEST_F(XtrDllTest, StampsFollowTheZoneOfEachRequest) {
       EXPECT_EQ(st.st_mtime, std::mktime(&local)) << name << " in " << zone;
     }
   }
+  if (saved)
+    setenv("TZ", saved->c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace
