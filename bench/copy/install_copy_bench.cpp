@@ -86,13 +86,14 @@ class TimingPlatform : public PlatformWrapper {
   Status RenameFile(const std::string& f, const std::string& t, bool r) override {
     return Time("RenameFile", [&] { return PlatformWrapper::RenameFile(f, t, r); });
   }
-  Status CopyFile(const std::string& s, const std::string& t, bool failIfExists,
-                  const std::function<void(uint64_t, uint64_t)>& cb, FileInfo* info) override {
-    return Time("CopyFile",
-                [&] { return PlatformWrapper::CopyFile(s, t, failIfExists, cb, info); });
+  Status CopyFileTo(const std::string& s, const std::string& t, bool failIfExists,
+                    const std::function<void(uint64_t, uint64_t)>& cb, FileInfo* info) override {
+    return Time("CopyFileTo",
+                [&] { return PlatformWrapper::CopyFileTo(s, t, failIfExists, cb, info); });
   }
-  Status MakeTempFile(const std::string& f, const std::string& p, std::string* n) override {
-    return Time("MakeTempFile", [&] { return PlatformWrapper::MakeTempFile(f, p, n); });
+  Status CreateFreshFile(const std::string& f, const std::string& p, std::string* n,
+                         std::unique_ptr<WritableFile>* w) override {
+    return Time("CreateFreshFile", [&] { return PlatformWrapper::CreateFreshFile(f, p, n, w); });
   }
   Status ListDirectory(const std::string& f, const std::string& m,
                        std::vector<DirEntry>* e) override {

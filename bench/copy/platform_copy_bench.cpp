@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   double worst = 0;
   auto t0 = Clock::now();
   auto last = t0;
-  Status s = p.CopyFile(
+  Status s = p.CopyFileTo(
       "C:\\source.bin", "C:\\copy.bin", false,
       [&](uint64_t, uint64_t) {
         worst = std::max(worst, Ms(last));

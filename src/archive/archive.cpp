@@ -357,7 +357,7 @@ void TArchive::FetchVolume(int n) {
   file_.reset();
   currentVolume_ = n;
   for (;;) {
-    const DriveType type = Sys().GetDriveType(driveRoot_);
+    const DriveType type = Sys().DriveTypeOf(driveRoot_);
     const bool fixed = type == DriveType::Fixed || type == DriveType::Remote;
     if (!fixed) PromptForVolume();
     std::string volumeName = zipFileName_;

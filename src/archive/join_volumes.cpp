@@ -78,7 +78,7 @@ std::string TArchive::JoinVolumes() {
     std::string folder = TempDir.empty() ? Sys().TempFolder() : TempDir;
     if (folder.empty() || folder.back() != '\\') folder += '\\';
     std::string temp;
-    if (!Sys().MakeTempFile(folder, "zip", &temp).ok()) Fail(11027);
+    if (!Sys().CreateFreshFile(folder, "zip", &temp, nullptr).ok()) Fail(11027);
     // Renaming claims the ".zip" name without overwriting another file, and
     // leaves no ".tmp" behind.
     if (!Sys().RenameFile(temp, WithZipExtension(temp), false).ok()) {
@@ -111,7 +111,7 @@ std::string TArchive::JoinVolumes() {
 void TArchive::OpenLastVolume() {
   for (;;) {
     file_.reset();
-    const DriveType type = Sys().GetDriveType(driveRoot_);
+    const DriveType type = Sys().DriveTypeOf(driveRoot_);
     const bool fixed = type == DriveType::Fixed || type == DriveType::Remote;
     if (!fixed) {
       currentVolume_ = -1;

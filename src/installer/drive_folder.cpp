@@ -26,7 +26,7 @@ std::vector<DriveRow> ListDriveRows() {
     const char letter = static_cast<char>('A' + i);
     const std::string root = std::string(1, letter) + ":\\";
     const std::string shown(1, static_cast<char>('a' + i));
-    const DriveType type = Sys().GetDriveType(root);
+    const DriveType type = Sys().DriveTypeOf(root);
     DriveRow row{letter, static_cast<int>(type), shown + ":"};
     // A drive without medium still gets its entry, with empty brackets.
     auto labelled = [&] {

@@ -1,7 +1,5 @@
 #include "installer/file_copy.h"
 
-#include <cstdio>
-
 #include "forms/ui_port.h"
 #include "installer/folders.h"
 
@@ -11,28 +9,6 @@ namespace {
 
 constexpr uint64_t kRepaintEveryMs = 50;
 constexpr uint32_t kCdAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
-
-// A name in folder that no file bears, for the copy to be made under. The
-// copy itself creates the file: one made empty beforehand and then opened
-// for truncation is written back to disk at once when closed (ext4's guard
-// for files replaced by truncation), a disk write per file.
-Status FreeTempName(Platform& sys, const std::string& folder, std::string* name) {
-  static unsigned next = unsigned(sys.TickCount());
-  for (int tries = 0; tries < 0x10000; ++tries) {
-    next = (next + 1) & 0xFFFF;
-    char file[16];
-    std::snprintf(file, sizeof file, "mvt%X.tmp", next);
-    const std::string candidate = NormalizePath(folder + "\\" + file);
-    uint32_t attributes = 0;
-    const Status s = sys.GetAttributes(candidate, &attributes);
-    if (s.code() == kErrorFileNotFound) {
-      *name = candidate;
-      return Status::Ok();
-    }
-    if (!s.ok()) return s;
-  }
-  return Status::Error(kErrorFileExists);
-}
 
 }  // namespace
 
@@ -55,12 +31,12 @@ Status CopyOneFile(const std::string& name, const std::string& sourceFolder,
   // A new file is written in place; only one already there can be lost to
   // a failed copy, or be the source itself (left alone then).
   FileInfo info;
-  Status s = sys.CopyFile(source, target, true, paint, &info);
+  Status s = sys.CopyFileTo(source, target, true, paint, &info);
   if (s.code() == kErrorFileExists) {
     if (sys.SameFile(source, target)) return Status::Ok();
     std::string made;
-    if (s = FreeTempName(sys, destFolder, &made); !s.ok()) return s;
-    s = sys.CopyFile(source, made, false, paint, &info);
+    if (s = sys.CreateFreshFile(destFolder, "mvt", &made, nullptr); !s.ok()) return s;
+    s = sys.CopyFileTo(source, made, false, paint, &info);
     if (s.ok()) s = sys.RenameFile(made, target, true);
     if (!s.ok()) {
       // Whatever the copy left is ours, and may carry the source's read-only mark.

@@ -22,10 +22,9 @@ namespace {
 Status WriteWhole(const std::string& path, const std::string& bytes) {
   Platform& sys = Sys();
   std::string temp;
-  if (Status s = sys.MakeTempFile(FolderOfPath(path), "lnk", &temp); !s.ok()) return s;
   std::unique_ptr<WritableFile> file;
-  Status s = sys.OpenForWrite(temp, &file);
-  if (s.ok()) s = file->Append(bytes.data(), bytes.size());
+  if (Status s = sys.CreateFreshFile(FolderOfPath(path), "lnk", &temp, &file); !s.ok()) return s;
+  Status s = file->Append(bytes.data(), bytes.size());
   if (s.ok()) s = file->Close();
   if (s.ok()) s = sys.RenameFile(temp, path, true);
   if (!s.ok()) (void)sys.RemoveFile(temp);
@@ -51,7 +50,7 @@ Status CreateDesktopShortcut(const std::string& target, const std::string& name)
   }
   if (target.size() >= 3 && target[1] == ':') {
     const std::string root = target.substr(0, 2) + "\\";
-    link.driveType = uint32_t(sys.GetDriveType(root));
+    link.driveType = uint32_t(sys.DriveTypeOf(root));
     VolumeInfo volume;
     if (sys.GetVolumeInfo(root, &volume).ok()) {
       link.driveSerial = volume.serial;

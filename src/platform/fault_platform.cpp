@@ -130,9 +130,9 @@ Status FaultPlatform::RenameFile(const std::string& f, const std::string& t, boo
   return target()->RenameFile(f, t, r);
 }
 
-Status FaultPlatform::CopyFile(const std::string& s, const std::string& t, bool failIfExists,
-                               const std::function<void(uint64_t, uint64_t)>& cb,
-                               FileInfo* sourceInfo) {
+Status FaultPlatform::CopyFileTo(const std::string& s, const std::string& t, bool failIfExists,
+                                 const std::function<void(uint64_t, uint64_t)>& cb,
+                                 FileInfo* sourceInfo) {
   if (Gone(s) || Gone(t)) return NotReady();
   uint32_t attributes = 0;
   // Refused before any byte moves: not a copy that breaks.
@@ -147,11 +147,18 @@ Status FaultPlatform::CopyFile(const std::string& s, const std::string& t, bool 
     if (info.size > static_cast<uint64_t>(diskSpace)) return Status::Error(kErrorDiskFull);
     diskSpace -= static_cast<int64_t>(info.size);
   }
-  return target()->CopyFile(s, t, failIfExists, cb, sourceInfo);
+  return target()->CopyFileTo(s, t, failIfExists, cb, sourceInfo);
 }
 
-Status FaultPlatform::MakeTempFile(const std::string& f, const std::string& p, std::string* n) {
-  return Gone(f) ? NotReady() : target()->MakeTempFile(f, p, n);
+Status FaultPlatform::CreateFreshFile(const std::string& f, const std::string& p, std::string* n,
+                                      std::unique_ptr<WritableFile>* w) {
+  if (Gone(f)) return NotReady();
+  if (w == nullptr) return target()->CreateFreshFile(f, p, n, nullptr);
+  std::unique_ptr<WritableFile> inner;
+  Status s = target()->CreateFreshFile(f, p, n, &inner);
+  if (!s.ok()) return s;
+  *w = std::make_unique<FaultWritable>(std::move(inner), this, OnVanishDrive(f));
+  return Status::Ok();
 }
 Status FaultPlatform::SetModifiedTime(const std::string& p, int64_t t) {
   return Gone(p) ? NotReady() : target()->SetModifiedTime(p, t);
@@ -181,10 +188,10 @@ Status FaultPlatform::OpenForWrite(const std::string& p, std::unique_ptr<Writabl
   return Status::Ok();
 }
 
-DriveType FaultPlatform::GetDriveType(const std::string& r) {
+DriveType FaultPlatform::DriveTypeOf(const std::string& r) {
   // A drive whose medium is gone keeps its type, as a CD drive without a disc does.
   (void)Gone(r);
-  return target()->GetDriveType(r);
+  return target()->DriveTypeOf(r);
 }
 Status FaultPlatform::GetVolumeInfo(const std::string& r, VolumeInfo* i) {
   return Gone(r) ? NotReady() : target()->GetVolumeInfo(r, i);

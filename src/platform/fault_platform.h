@@ -14,7 +14,7 @@ class FaultPlatform : public PlatformWrapper {
  public:
   explicit FaultPlatform(Platform* target) : PlatformWrapper(target) {}
 
-  // The failCopyAt-th CopyFile (1-based; 0: none) fails with failCopyCode,
+  // The failCopyAt-th CopyFileTo (1-based; 0: none) fails with failCopyCode,
   // as a copy that breaks half-way does.
   int failCopyAt = 0;
   uint32_t failCopyCode = kErrorDiskFull;
@@ -63,14 +63,16 @@ class FaultPlatform : public PlatformWrapper {
   Status RemoveFolder(const std::string& p) override;
   Status RemoveFile(const std::string& p) override;
   Status RenameFile(const std::string& f, const std::string& t, bool r) override;
-  Status CopyFile(const std::string& s, const std::string& t, bool failIfExists,
-                  const std::function<void(uint64_t, uint64_t)>& cb, FileInfo* sourceInfo) override;
-  Status MakeTempFile(const std::string& f, const std::string& p, std::string* n) override;
+  Status CopyFileTo(const std::string& s, const std::string& t, bool failIfExists,
+                    const std::function<void(uint64_t, uint64_t)>& cb,
+                    FileInfo* sourceInfo) override;
+  Status CreateFreshFile(const std::string& f, const std::string& p, std::string* n,
+                         std::unique_ptr<WritableFile>* w) override;
   Status SetModifiedTime(const std::string& p, int64_t t) override;
   Status SetPermissions(const std::string& p, uint32_t m) override;
   Status OpenForRead(const std::string& p, std::unique_ptr<ReadableFile>* f) override;
   Status OpenForWrite(const std::string& p, std::unique_ptr<WritableFile>* f) override;
-  DriveType GetDriveType(const std::string& r) override;
+  DriveType DriveTypeOf(const std::string& r) override;
   Status GetVolumeInfo(const std::string& r, VolumeInfo* i) override;
   Status GetDiskSpace(const std::string& r, uint64_t* f, uint64_t* t) override;
   Status LoadModule(const std::string& n, ModuleHandle* m) override;

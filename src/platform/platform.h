@@ -102,6 +102,11 @@ struct FileInfo {
   int64_t modified = 0;  // seconds since 1970-01-01 UTC
 };
 
+// A wall-clock date and time; month and day from 1.
+struct CivilTime {
+  int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
 struct VolumeInfo {
   std::string label;
   std::string fileSystem;
@@ -208,13 +213,16 @@ class Platform {
   // left alone and the copy fails with 80; otherwise it is overwritten.
   // sourceInfo, when given, receives what GetFileInfo told of the source
   // once the copy is made.
-  virtual Status CopyFile(const std::string& source, const std::string& target, bool failIfExists,
-                          const std::function<void(uint64_t, uint64_t)>& onSlice,
-                          FileInfo* sourceInfo) = 0;
-  // Creates a new, empty file named folder + prefix (first three characters)
-  // + hexadecimal number + ".tmp" and returns its name.
-  virtual Status MakeTempFile(const std::string& folder, const std::string& prefix,
-                              std::string* name) = 0;
+  virtual Status CopyFileTo(const std::string& source, const std::string& target, bool failIfExists,
+                            const std::function<void(uint64_t, uint64_t)>& onSlice,
+                            FileInfo* sourceInfo) = 0;
+  // Creates a new file in folder, exclusively, under a name no file bears:
+  // the first three characters of prefix, a hexadecimal number, ".tmp".
+  // Returns its name and, when file is given, keeps it open for writing.
+  // Fails with 3 when folder is missing, 267 when it is a file, 80 when no
+  // free name is found.
+  virtual Status CreateFreshFile(const std::string& folder, const std::string& prefix,
+                                 std::string* name, std::unique_ptr<WritableFile>* file) = 0;
   // The folder for temporary files, with a trailing backslash.
   virtual std::string TempFolder() = 0;
   virtual Status SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) = 0;
@@ -231,7 +239,7 @@ class Platform {
   // Bit 0 = A: … bit 25 = Z: for every drive letter that is mapped.
   virtual uint32_t LogicalDrives() = 0;
   // root is "X:\".
-  virtual DriveType GetDriveType(const std::string& root) = 0;
+  virtual DriveType DriveTypeOf(const std::string& root) = 0;
   virtual Status GetVolumeInfo(const std::string& root, VolumeInfo* info) = 0;
   virtual Status GetDiskSpace(const std::string& root, uint64_t* freeBytes,
                               uint64_t* totalBytes) = 0;
@@ -253,6 +261,10 @@ class Platform {
   virtual std::string ProgramFolder() = 0;
   // Milliseconds from an arbitrary, fixed origin; never goes back.
   virtual uint64_t TickCount() = 0;
+  // Seconds since 1970-01-01 UTC of a wall-clock time in the user's time
+  // zone, under the offset in force at that moment (archive stamps are
+  // local time). Fields outside their range carry over, as in mktime.
+  virtual int64_t LocalTimeToEpoch(const CivilTime& local) = 0;
 
   // --- Modules ---------------------------------------------------------------
   // Loads a module by bare name or path; fails with 126 when not found.
@@ -307,12 +319,13 @@ class PlatformWrapper : public Platform {
   Status RenameFile(const std::string& f, const std::string& t, bool r) override {
     return target_->RenameFile(f, t, r);
   }
-  Status CopyFile(const std::string& s, const std::string& t, bool failIfExists,
-                  const std::function<void(uint64_t, uint64_t)>& cb, FileInfo* info) override {
-    return target_->CopyFile(s, t, failIfExists, cb, info);
+  Status CopyFileTo(const std::string& s, const std::string& t, bool failIfExists,
+                    const std::function<void(uint64_t, uint64_t)>& cb, FileInfo* info) override {
+    return target_->CopyFileTo(s, t, failIfExists, cb, info);
   }
-  Status MakeTempFile(const std::string& f, const std::string& p, std::string* n) override {
-    return target_->MakeTempFile(f, p, n);
+  Status CreateFreshFile(const std::string& f, const std::string& p, std::string* n,
+                         std::unique_ptr<WritableFile>* w) override {
+    return target_->CreateFreshFile(f, p, n, w);
   }
   std::string TempFolder() override { return target_->TempFolder(); }
   Status SetModifiedTime(const std::string& p, int64_t t) override {
@@ -331,7 +344,7 @@ class PlatformWrapper : public Platform {
     return target_->OpenForWrite(p, f);
   }
   uint32_t LogicalDrives() override { return target_->LogicalDrives(); }
-  DriveType GetDriveType(const std::string& r) override { return target_->GetDriveType(r); }
+  DriveType DriveTypeOf(const std::string& r) override { return target_->DriveTypeOf(r); }
   Status GetVolumeInfo(const std::string& r, VolumeInfo* i) override {
     return target_->GetVolumeInfo(r, i);
   }
@@ -354,6 +367,7 @@ class PlatformWrapper : public Platform {
   }
   std::string ProgramFolder() override { return target_->ProgramFolder(); }
   uint64_t TickCount() override { return target_->TickCount(); }
+  int64_t LocalTimeToEpoch(const CivilTime& t) override { return target_->LocalTimeToEpoch(t); }
   Status LoadModule(const std::string& n, ModuleHandle* m) override {
     return target_->LoadModule(n, m);
   }

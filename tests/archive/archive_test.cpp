@@ -388,7 +388,7 @@ class DriveWrapper : public PlatformWrapper {
   std::string label;
   uint32_t drives = ~0u;
   std::string fullPrefix;  // replaces the drive of every full path
-  DriveType GetDriveType(const std::string&) override { return type; }
+  DriveType DriveTypeOf(const std::string&) override { return type; }
   uint32_t LogicalDrives() override { return drives; }
   Status GetVolumeInfo(const std::string& root, VolumeInfo* info) override {
     Status s = PlatformWrapper::GetVolumeInfo(root, info);

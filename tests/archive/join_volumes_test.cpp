@@ -30,7 +30,7 @@ class JoinPlatform : public FaultPlatform {
   using FaultPlatform::FaultPlatform;
   bool failWrite = false;
   DriveType type = DriveType::Fixed;
-  DriveType GetDriveType(const std::string&) override { return type; }
+  DriveType DriveTypeOf(const std::string&) override { return type; }
   Status OpenForWrite(const std::string& p, std::unique_ptr<WritableFile>* f) override {
     return failWrite ? Status::Error(kErrorAccessDenied) : FaultPlatform::OpenForWrite(p, f);
   }

@@ -14,7 +14,7 @@ namespace {
 class FakeDrives : public PlatformWrapper {
  public:
   using PlatformWrapper::PlatformWrapper;
-  DriveType GetDriveType(const std::string& root) override {
+  DriveType DriveTypeOf(const std::string& root) override {
     switch (root[0]) {
       case 'A':
         return DriveType::Removable;
@@ -27,7 +27,7 @@ class FakeDrives : public PlatformWrapper {
       case 'E':
         return DriveType::CdRom;
       default:
-        return target()->GetDriveType(root);
+        return target()->DriveTypeOf(root);
     }
   }
   Status GetNetworkConnection(const std::string& drive, std::string* name) override {

@@ -31,7 +31,7 @@ TEST(Drives, LettersFollowDosdevicesAndDefaults) {
   // A dangling link is a drive whose medium is missing.
   uint32_t attrs = 0;
   EXPECT_EQ(p.GetAttributes("E:\\a", &attrs).code(), kErrorNotReady);
-  EXPECT_EQ(p.GetDriveType("E:\\"), DriveType::NoRootDir);
+  EXPECT_EQ(p.DriveTypeOf("E:\\"), DriveType::NoRootDir);
   EXPECT_EQ(p.GetAttributes("Q:\\a", &attrs).code(), kErrorInvalidDrive);
   std::string full;
   EXPECT_EQ(p.FullPath("q:\\a", &full).code(), kErrorInvalidDrive);

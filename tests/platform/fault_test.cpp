@@ -12,19 +12,19 @@ TEST(Fault, CopiesWritesAndCountedCalls) {
   FaultPlatform f(&t.platform());
   t.WriteFile("C:\\a.bin", std::string(1000, 'a'));
   f.failCopyAt = 2;
-  EXPECT_TRUE(f.CopyFile("C:\\a.bin", "C:\\1.bin", false, nullptr, nullptr).ok());
-  EXPECT_EQ(f.CopyFile("C:\\a.bin", "C:\\2.bin", false, nullptr, nullptr).code(), kErrorDiskFull);
+  EXPECT_TRUE(f.CopyFileTo("C:\\a.bin", "C:\\1.bin", false, nullptr, nullptr).ok());
+  EXPECT_EQ(f.CopyFileTo("C:\\a.bin", "C:\\2.bin", false, nullptr, nullptr).code(), kErrorDiskFull);
   uint32_t attributes = 0;
   EXPECT_EQ(t.platform().GetAttributes("C:\\2.bin", &attributes).code(), kErrorFileNotFound);
-  EXPECT_TRUE(f.CopyFile("C:\\a.bin", "C:\\3.bin", false, nullptr, nullptr).ok());
+  EXPECT_TRUE(f.CopyFileTo("C:\\a.bin", "C:\\3.bin", false, nullptr, nullptr).ok());
   EXPECT_EQ(f.copies, 3);
 
   f.diskSpace = 1500;
   uint64_t freeBytes = 0, total = 0;
   ASSERT_TRUE(f.GetDiskSpace("C:\\", &freeBytes, &total).ok());
   EXPECT_EQ(freeBytes, 1500u);
-  EXPECT_TRUE(f.CopyFile("C:\\a.bin", "C:\\4.bin", false, nullptr, nullptr).ok());
-  EXPECT_EQ(f.CopyFile("C:\\a.bin", "C:\\5.bin", false, nullptr, nullptr).code(), kErrorDiskFull);
+  EXPECT_TRUE(f.CopyFileTo("C:\\a.bin", "C:\\4.bin", false, nullptr, nullptr).ok());
+  EXPECT_EQ(f.CopyFileTo("C:\\a.bin", "C:\\5.bin", false, nullptr, nullptr).code(), kErrorDiskFull);
   EXPECT_EQ(t.platform().GetAttributes("C:\\5.bin", &attributes).code(), kErrorFileNotFound);
   ASSERT_TRUE(f.GetDiskSpace("C:\\", &freeBytes, &total).ok());
   EXPECT_EQ(freeBytes, 500u);
@@ -68,7 +68,7 @@ TEST(Fault, VanishingMediumAndModules) {
   size_t got = 9;
   EXPECT_EQ(r->Read(buf, sizeof buf, &got).code(), kErrorNotReady);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(f.CopyFile("D:\\a.txt", "C:\\a.txt", false, nullptr, nullptr).code(), kErrorNotReady);
+  EXPECT_EQ(f.CopyFileTo("D:\\a.txt", "C:\\a.txt", false, nullptr, nullptr).code(), kErrorNotReady);
   std::vector<DirEntry> list;
   EXPECT_EQ(f.ListDirectory("D:\\", "*", &list).code(), kErrorNotReady);
   EXPECT_TRUE(f.GetAttributes("C:\\", &a).ok());

@@ -51,7 +51,7 @@ TEST(Names, FoundWithoutRegardToCase) {
 
   t.WriteFile("C:\\Été\\source.bin", "copie");
   ASSERT_TRUE(
-      p.CopyFile("C:\\été\\SOURCE.BIN", "c:\\été\\licence.txt", false, nullptr, nullptr).ok());
+      p.CopyFileTo("C:\\été\\SOURCE.BIN", "c:\\été\\licence.txt", false, nullptr, nullptr).ok());
   EXPECT_EQ(t.ReadFile("C:\\Été\\Licence.TXT"), "copie");
   ASSERT_TRUE(p.ListDirectory("C:\\été", "*", &list).ok());
   EXPECT_EQ(list.size(), 4u);
@@ -86,9 +86,9 @@ TEST(Names, NonUtf8NamesShownAsWindows1252) {
   EXPECT_EQ(list[0].name, "café.txt");
   EXPECT_EQ(Read(p, "C:\\café.txt"), "latin");
   EXPECT_EQ(Read(p, "C:\\CAFÉ.TXT"), "latin");
-  ASSERT_TRUE(p.CopyFile("C:\\café.txt", "C:\\copie.txt", false, nullptr, nullptr).ok());
+  ASSERT_TRUE(p.CopyFileTo("C:\\café.txt", "C:\\copie.txt", false, nullptr, nullptr).ok());
   EXPECT_EQ(t.ReadFile("C:\\copie.txt"), "latin");
-  ASSERT_TRUE(p.CopyFile("C:\\copie.txt", "C:\\CAFÉ.txt", false, nullptr, nullptr).ok());
+  ASSERT_TRUE(p.CopyFileTo("C:\\copie.txt", "C:\\CAFÉ.txt", false, nullptr, nullptr).ok());
   EXPECT_TRUE(fs::exists(folder + "/caf\xe9.txt"));
   std::string win;
   ASSERT_TRUE(p.FromHostPath(folder + "/caf\xe9.txt", &win).ok());
@@ -159,7 +159,7 @@ TEST(Files, CopyRenameRemove) {
     lastDone = d;
     lastTotal = tot;
   };
-  ASSERT_TRUE(p.CopyFile("C:\\src\\big.bin", "C:\\dst\\big.bin", true, slices, nullptr).ok());
+  ASSERT_TRUE(p.CopyFileTo("C:\\src\\big.bin", "C:\\dst\\big.bin", true, slices, nullptr).ok());
   EXPECT_EQ(lastDone, big.size());
   EXPECT_EQ(lastTotal, big.size());
   EXPECT_EQ(t.ReadFile("C:\\dst\\big.bin"), big);
@@ -173,24 +173,24 @@ TEST(Files, CopyRenameRemove) {
   uint32_t a = 0;
   ASSERT_TRUE(p.GetAttributes("C:\\dst\\big.bin", &a).ok());
   EXPECT_EQ(a, kAttrReadOnly);
-  EXPECT_EQ(p.CopyFile("C:\\src\\big.bin", "C:\\dst\\big.bin", false, nullptr, nullptr).code(),
+  EXPECT_EQ(p.CopyFileTo("C:\\src\\big.bin", "C:\\dst\\big.bin", false, nullptr, nullptr).code(),
             kErrorAccessDenied);
   EXPECT_EQ(p.RemoveFile("C:\\dst\\big.bin").code(), kErrorAccessDenied);
   // The copy keeps the source's attributes.
-  ASSERT_TRUE(p.CopyFile("C:\\dst\\big.bin", "C:\\dst\\ro.bin", false, nullptr, nullptr).ok());
+  ASSERT_TRUE(p.CopyFileTo("C:\\dst\\big.bin", "C:\\dst\\ro.bin", false, nullptr, nullptr).ok());
   ASSERT_TRUE(p.GetAttributes("C:\\dst\\ro.bin", &a).ok());
   EXPECT_EQ(a, kAttrReadOnly);
   ASSERT_TRUE(p.SetAttributes("C:\\dst\\big.bin", 0).ok());
   ASSERT_TRUE(p.GetAttributes("C:\\dst\\big.bin", &a).ok());
   EXPECT_EQ(a, kAttrNormal);
-  EXPECT_EQ(p.CopyFile("C:\\dst\\big.bin", "C:\\DST\\BIG.BIN", false, nullptr, nullptr).code(),
+  EXPECT_EQ(p.CopyFileTo("C:\\dst\\big.bin", "C:\\DST\\BIG.BIN", false, nullptr, nullptr).code(),
             kErrorSharingViolation);
   EXPECT_EQ(t.ReadFile("C:\\dst\\big.bin"), big);
-  EXPECT_EQ(p.CopyFile("C:\\src\\absent", "C:\\dst\\x", false, nullptr, nullptr).code(),
+  EXPECT_EQ(p.CopyFileTo("C:\\src\\absent", "C:\\dst\\x", false, nullptr, nullptr).code(),
             kErrorFileNotFound);
-  EXPECT_EQ(p.CopyFile("C:\\src\\big.bin", "C:\\absent\\x", false, nullptr, nullptr).code(),
+  EXPECT_EQ(p.CopyFileTo("C:\\src\\big.bin", "C:\\absent\\x", false, nullptr, nullptr).code(),
             kErrorPathNotFound);
-  EXPECT_EQ(p.CopyFile("C:\\src", "C:\\dst\\x", false, nullptr, nullptr).code(),
+  EXPECT_EQ(p.CopyFileTo("C:\\src", "C:\\dst\\x", false, nullptr, nullptr).code(),
             kErrorAccessDenied);
 
   EXPECT_EQ(p.RenameFile("C:\\dst\\big.bin", "C:\\src\\BIG.BIN", false).code(),
@@ -221,12 +221,13 @@ TEST(Files, CopyOntoNewTargetsOnly) {
   ASSERT_TRUE(p.SetModifiedTime("C:\\src\\a.txt", 1100000000).ok());
   ASSERT_TRUE(p.SetAttributes("C:\\src\\a.txt", kAttrHidden | kAttrReadOnly).ok());
   FileInfo info;
-  EXPECT_EQ(p.CopyFile("C:\\src\\a.txt", "C:\\dst\\a.txt", true, nullptr, &info).code(),
+  EXPECT_EQ(p.CopyFileTo("C:\\src\\a.txt", "C:\\dst\\a.txt", true, nullptr, &info).code(),
             kErrorFileExists);
   EXPECT_EQ(t.ReadFile("C:\\dst\\A.TXT"), "gardé");
-  EXPECT_EQ(p.CopyFile("C:\\src\\a.txt", "C:\\dst", true, nullptr, &info).code(), kErrorFileExists);
+  EXPECT_EQ(p.CopyFileTo("C:\\src\\a.txt", "C:\\dst", true, nullptr, &info).code(),
+            kErrorFileExists);
 
-  ASSERT_TRUE(p.CopyFile("C:\\src\\a.txt", "C:\\dst\\b.txt", true, nullptr, &info).ok());
+  ASSERT_TRUE(p.CopyFileTo("C:\\src\\a.txt", "C:\\dst\\b.txt", true, nullptr, &info).ok());
   EXPECT_EQ(info.attributes, kAttrHidden | kAttrReadOnly);
   EXPECT_EQ(info.size, 7u);
   EXPECT_EQ(info.modified, 1100000000);
@@ -239,7 +240,7 @@ TEST(Files, CopyOntoNewTargetsOnly) {
   for (mode_t mode : {0600, 0640, 0666, 0755}) {
     ASSERT_EQ(chmod(t.Host("C:\\src\\a.txt").c_str(), mode), 0);
     const std::string copy = "C:\\dst\\m" + std::to_string(mode) + ".txt";
-    ASSERT_TRUE(p.CopyFile("C:\\src\\a.txt", copy, true, nullptr, nullptr).ok());
+    ASSERT_TRUE(p.CopyFileTo("C:\\src\\a.txt", copy, true, nullptr, nullptr).ok());
     struct stat st;
     ASSERT_EQ(stat(t.Host(copy).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, mode);
@@ -255,7 +256,7 @@ TEST(Files, CopyOntoNewTargetsOnly) {
   rlimit small = old;
   small.rlim_cur = 64 << 10;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Status full = p.CopyFile("C:\\src\\big.bin", "C:\\dst\\big.bin", true, nullptr, nullptr);
+  const Status full = p.CopyFileTo("C:\\src\\big.bin", "C:\\dst\\big.bin", true, nullptr, nullptr);
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldSignal);
   EXPECT_EQ(full.code(), kErrorDiskFull);
@@ -285,19 +286,23 @@ TEST(Files, TempFilesReadWriteAndSeek) {
     return w + "\\";
   }());
   std::string a, b;
-  ASSERT_TRUE(p.MakeTempFile("C:\\", "éxyz", &a).ok());
-  ASSERT_TRUE(p.MakeTempFile("C:\\", "éxyz", &b).ok());
+  std::unique_ptr<WritableFile> w;
+  ASSERT_TRUE(p.CreateFreshFile("C:\\", "éxyz", &a, nullptr).ok());
+  ASSERT_TRUE(p.CreateFreshFile("C:\\", "éxyz", &b, &w).ok());
+  ASSERT_TRUE(w->Append("kept", 4).ok());
+  ASSERT_TRUE(w->Close().ok());
   EXPECT_NE(a, b);
   for (const auto& n : {a, b}) {
     EXPECT_EQ(n.rfind("C:\\éxy", 0), 0u) << n;
     EXPECT_EQ(n.substr(n.size() - 4), ".tmp");
     std::string hex = n.substr(std::string("C:\\éxy").size(), n.size() - 4 - 7);
     EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos) << n;
-    EXPECT_EQ(t.ReadFile(n), "");
   }
-  EXPECT_EQ(p.MakeTempFile("C:\\absent", "x", &a).code(), kErrorPathNotFound);
+  EXPECT_EQ(t.ReadFile(a), "");
+  EXPECT_EQ(t.ReadFile(b), "kept");
+  EXPECT_EQ(p.CreateFreshFile("C:\\absent", "x", &a, nullptr).code(), kErrorPathNotFound);
+  EXPECT_EQ(p.CreateFreshFile(b, "x", &a, nullptr).code(), kErrorDirectory);
 
-  std::unique_ptr<WritableFile> w;
   ASSERT_TRUE(p.OpenForWrite("C:\\f.bin", &w).ok());
   ASSERT_TRUE(w->Append("0123456789", 10).ok());
   ASSERT_TRUE(w->Close().ok());

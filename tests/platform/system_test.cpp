@@ -59,10 +59,10 @@ TEST(Attributes, DosAttribExtendedAttribute) {
   t.WriteFile("C:\\plain.txt", "plain");
   t.WriteFile("C:\\marked.txt", "marked");
   ASSERT_TRUE(p.SetAttributes("C:\\marked.txt", kAttrHidden | kAttrSystem).ok());
-  ASSERT_TRUE(p.CopyFile("C:\\marked.txt", "C:\\copy.txt", false, nullptr, nullptr).ok());
+  ASSERT_TRUE(p.CopyFileTo("C:\\marked.txt", "C:\\copy.txt", false, nullptr, nullptr).ok());
   ASSERT_TRUE(p.GetAttributes("C:\\copy.txt", &a).ok());
   EXPECT_EQ(a, kAttrHidden | kAttrSystem);
-  ASSERT_TRUE(p.CopyFile("C:\\plain.txt", "C:\\COPY.TXT", false, nullptr, nullptr).ok());
+  ASSERT_TRUE(p.CopyFileTo("C:\\plain.txt", "C:\\COPY.TXT", false, nullptr, nullptr).ok());
   ASSERT_TRUE(p.GetAttributes("C:\\copy.txt", &a).ok());
   EXPECT_EQ(a, kAttrNormal);
   EXPECT_EQ(t.ReadFile("C:\\copy.txt"), "plain");
@@ -141,8 +141,8 @@ TEST(Volumes, LabelTypeSpaceAndConnection) {
   std::string net;
   EXPECT_EQ(p.GetNetworkConnection("C:", &net).code(), kErrorNotConnected);
   EXPECT_EQ(p.GetVolumeInfo("Q:\\", &info).code(), kErrorInvalidDrive);
-  EXPECT_EQ(p.GetDriveType("Q:\\"), DriveType::NoRootDir);
-  EXPECT_NE(p.GetDriveType("C:\\"), DriveType::NoRootDir);
+  EXPECT_EQ(p.DriveTypeOf("Q:\\"), DriveType::NoRootDir);
+  EXPECT_NE(p.DriveTypeOf("C:\\"), DriveType::NoRootDir);
   fs::remove_all(d);
   EXPECT_EQ(p.GetVolumeInfo("D:\\", &info).code(), kErrorNotReady);
   EXPECT_EQ(p.GetDiskSpace("D:\\", &freeBytes, &total).code(), kErrorNotReady);
@@ -155,10 +155,10 @@ TEST(Volumes, LabelTypeSpaceAndConnection) {
   o.mountInfo = table;
   auto q = NewPosixPlatform(o);
   t.MapDrive('N');
-  EXPECT_EQ(q->GetDriveType("N:\\"), DriveType::Remote);
+  EXPECT_EQ(q->DriveTypeOf("N:\\"), DriveType::Remote);
   ASSERT_TRUE(q->GetNetworkConnection("N:", &net).ok());
   EXPECT_EQ(net, "\\\\srv\\pub");
-  EXPECT_EQ(q->GetDriveType("C:\\"), DriveType::Fixed);
+  EXPECT_EQ(q->DriveTypeOf("C:\\"), DriveType::Fixed);
 }
 
 TEST(Desktop, FromUserDirsElseHomeDesktop) {

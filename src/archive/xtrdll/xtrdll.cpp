@@ -6,10 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -77,51 +75,21 @@ Buffers& SpareBuffers() {
   return spare;
 }
 
-// DOS stamps are local time. mktime looks at the zone file again on every
-// call, a system call per entry; localtime_r does not, so the zone is loaded
-// again only when TZ changes.
+// DOS stamps are local time.
 int64_t DosTimeToEpoch(uint32_t timeDate) {
-  static bool loaded = false, zoneSet = false;
-  static std::string zone;
-  const char* tz = std::getenv("TZ");
-  if (!loaded || zoneSet != (tz != nullptr) || (tz != nullptr && zone != tz)) {
-    tzset();
-    loaded = true;
-    zoneSet = tz != nullptr;
-    zone = tz != nullptr ? tz : "";
-  }
-  std::tm tm{};
-  tm.tm_sec = int(timeDate & 0x1f) * 2;
-  tm.tm_min = int(timeDate >> 5) & 0x3f;
-  tm.tm_hour = int(timeDate >> 11) & 0x1f;
-  tm.tm_mday = int(timeDate >> 16) & 0x1f;
-  tm.tm_mon = int((timeDate >> 21) & 0x0f) - 1;
-  tm.tm_year = int((timeDate >> 25) & 0x7f) + 80;
-  const time_t wall = timegm(&tm);
-  // The offset in force at the stamp, from a first guess taken at the stamp
-  // read as UTC; the second look settles stamps near a change of offset.
-  time_t t = wall;
-  for (int i = 0; i < 2; ++i) {
-    std::tm local{};
-    if (localtime_r(&t, &local) == nullptr) break;
-    t = wall - local.tm_gmtoff;
-  }
-  return int64_t(t);
+  CivilTime t;
+  t.second = int(timeDate & 0x1f) * 2;
+  t.minute = int(timeDate >> 5) & 0x3f;
+  t.hour = int(timeDate >> 11) & 0x1f;
+  t.day = int(timeDate >> 16) & 0x1f;
+  t.month = int((timeDate >> 21) & 0x0f);
+  t.year = int((timeDate >> 25) & 0x7f) + 1980;
+  return Sys().LocalTimeToEpoch(t);
 }
 
-// A new file beside the target. Not MakeTempFile: opening the empty file it
-// makes truncates it, and ext4 then flushes it to disk on close, which
-// doubles the cost of many small files. The name carries a random tag drawn
-// once per process and a count, so no other program or run comes up with
-// it and it needs no check of its own before the open.
+// A new file beside the target, written in place and renamed once whole.
 Status OpenTemp(const std::string& folder, std::string* name, std::unique_ptr<WritableFile>* file) {
-  static const uint32_t tag = std::random_device()();
-  static uint32_t next = 0;
-  char unique[32];
-  std::snprintf(unique, sizeof unique, "xtr%08X%X.tmp", tag, ++next);
-  Status st = Sys().OpenForWrite(folder + unique, file);
-  if (st.ok()) *name = folder + unique;
-  return st;
+  return Sys().CreateFreshFile(folder, "xtr", name, file);
 }
 
 std::string CodeText(uint32_t code) { return " (erreur " + std::to_string(code) + ")."; }

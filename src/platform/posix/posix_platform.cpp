@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -259,11 +260,11 @@ class PosixPlatform : public Platform {
   Status RemoveFolder(const std::string& path) override;
   Status RemoveFile(const std::string& path) override;
   Status RenameFile(const std::string& from, const std::string& to, bool replace) override;
-  Status CopyFile(const std::string& source, const std::string& target, bool failIfExists,
-                  const std::function<void(uint64_t, uint64_t)>& onSlice,
-                  FileInfo* sourceInfo) override;
-  Status MakeTempFile(const std::string& folder, const std::string& prefix,
-                      std::string* name) override;
+  Status CopyFileTo(const std::string& source, const std::string& target, bool failIfExists,
+                    const std::function<void(uint64_t, uint64_t)>& onSlice,
+                    FileInfo* sourceInfo) override;
+  Status CreateFreshFile(const std::string& folder, const std::string& prefix, std::string* name,
+                         std::unique_ptr<WritableFile>* file) override;
   std::string TempFolder() override;
   Status SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) override;
   Status SetPermissions(const std::string& path, uint32_t mode) override;
@@ -272,7 +273,7 @@ class PosixPlatform : public Platform {
   Status OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) override;
 
   uint32_t LogicalDrives() override;
-  DriveType GetDriveType(const std::string& root) override;
+  DriveType DriveTypeOf(const std::string& root) override;
   Status GetVolumeInfo(const std::string& root, VolumeInfo* info) override;
   Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* totalBytes) override;
   Status GetNetworkConnection(const std::string& drive, std::string* name) override;
@@ -284,6 +285,7 @@ class PosixPlatform : public Platform {
   Status FromHostPath(const std::string& host, std::string* path) override;
   std::string ProgramFolder() override;
   uint64_t TickCount() override;
+  int64_t LocalTimeToEpoch(const CivilTime& local) override;
 
   Status LoadModule(const std::string& name, ModuleHandle* module) override;
   EntryPoint FindEntryPoint(ModuleHandle module, const std::string& name) override;
@@ -328,9 +330,10 @@ class PosixPlatform : public Platform {
   // in: the source opened for reading, closed here; replacing says to may
   // be there. A target that appears meanwhile is replaced, or refused with
   // 80 under failIfExists. attributes receives the source's attribute word.
+  // replacingEmpty: to is there and empty.
   Status CopyHost(int in, const struct stat& fromSt, const std::string& to, bool replacing,
                   bool failIfExists, const std::function<void(uint64_t, uint64_t)>& onSlice,
-                  uint32_t* attributes = nullptr);
+                  uint32_t* attributes = nullptr, bool replacingEmpty = false);
   bool MountOf(const std::string& folder, posix::MountEntry* mount);
 
   PosixOptions options_;
@@ -348,6 +351,9 @@ class PosixPlatform : public Platform {
   // again for every file would only cost a system call each.
   std::unordered_set<dev_t> noXattr_;
   std::unordered_set<dev_t> noClone_;
+  // The time zone that LocalTimeToEpoch last loaded.
+  bool zoneLoaded_ = false, zoneSet_ = false;
+  std::string zone_;
   std::map<ModuleHandle, std::unique_ptr<LoadedModule>> modules_;
   std::string dosdevicesPath_;  // looked at on every call
   HeldFolder dosdevices_;
@@ -923,7 +929,7 @@ int PosixPlatform::OpenExisting(const std::string& path, Resolved* r, Status* s)
 Status PosixPlatform::CopyHost(int in, const struct stat& st, const std::string& to, bool replacing,
                                bool failIfExists,
                                const std::function<void(uint64_t, uint64_t)>& onSlice,
-                               uint32_t* attributes) {
+                               uint32_t* attributes, bool replacingEmpty) {
   // A new file is made with its final mode, so that most copies need no
   // chmod; writable by its owner until its attributes are set.
   const mode_t mode = st.st_mode & 0777;
@@ -937,7 +943,10 @@ Status PosixPlatform::CopyHost(int in, const struct stat& st, const std::string&
   bool chmodNeeded = replacing || ((mode | S_IWUSR) & ~umask_) != mode;
   if (out < 0 && (replacing || errno == EEXIST)) {
     replacing = chmodNeeded = true;
-    out = RetryOpen(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    // An empty target (a fresh name made for this copy) is not truncated:
+    // ext4 writes a file replaced by truncation back at once when closed.
+    const int trunc = replacingEmpty ? 0 : O_TRUNC;
+    out = RetryOpen(to.c_str(), O_WRONLY | O_CREAT | trunc, 0666);
   }
   if (out < 0) {
     int e = errno;
@@ -973,10 +982,10 @@ Status PosixPlatform::CopyHost(int in, const struct stat& st, const std::string&
   return s;
 }
 
-Status PosixPlatform::CopyFile(const std::string& source, const std::string& target,
-                               bool failIfExists,
-                               const std::function<void(uint64_t, uint64_t)>& onSlice,
-                               FileInfo* sourceInfo) {
+Status PosixPlatform::CopyFileTo(const std::string& source, const std::string& target,
+                                 bool failIfExists,
+                                 const std::function<void(uint64_t, uint64_t)>& onSlice,
+                                 FileInfo* sourceInfo) {
   Resolved a, b;
   Status s;
   const int in = OpenExisting(source, &a, &s);
@@ -997,15 +1006,16 @@ Status PosixPlatform::CopyFile(const std::string& source, const std::string& tar
       return refuse(kErrorSharingViolation);
   }
   uint32_t attributes = 0;
-  s = CopyHost(in, a.st, b.host, b.exists, failIfExists, onSlice, &attributes);
+  s = CopyHost(in, a.st, b.host, b.exists, failIfExists, onSlice, &attributes,
+               b.exists && b.st.st_size == 0);
   if (s.ok() && !b.exists) NoteAdded(b.host);
   if (s.ok() && sourceInfo != nullptr)
     *sourceInfo = FileInfo{attributes, static_cast<uint64_t>(a.st.st_size), a.st.st_mtim.tv_sec};
   return s;
 }
 
-Status PosixPlatform::MakeTempFile(const std::string& folder, const std::string& prefix,
-                                   std::string* name) {
+Status PosixPlatform::CreateFreshFile(const std::string& folder, const std::string& prefix,
+                                      std::string* name, std::unique_ptr<WritableFile>* file) {
   Resolved r;
   Status s = Resolve(folder, &r);
   if (!s.ok()) return s;
@@ -1017,26 +1027,27 @@ Status PosixPlatform::MakeTempFile(const std::string& folder, const std::string&
     ++end;
     while (end < prefix.size() && (static_cast<unsigned char>(prefix[end]) & 0xC0) == 0x80) ++end;
   }
-  const std::string pre = prefix.substr(0, end);
-  unsigned unique = static_cast<unsigned>((TickCount() ^ static_cast<uint64_t>(getpid())) & 0xFFFF);
-  for (int tries = 0; tries < 0xFFFF; ++tries, unique = (unique + 1) & 0xFFFF) {
-    if (unique == 0) continue;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%X", unique);
-    const std::string file = pre + hex + ".tmp";
-    const std::string win = r.win.Canonical() + (r.win.parts.empty() ? "" : "\\") + file;
-    Resolved t;
-    s = Resolve(win, &t, false);
-    if (!s.ok()) return s;
-    if (t.exists) continue;
-    int fd = RetryOpen(t.host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  // A tag drawn once per process and a count: no other program or run comes
+  // up with the name, so the exclusive open needs no look-up before it.
+  static const uint32_t tag = std::random_device()();
+  static uint32_t next = 0;
+  const std::string winFolder = r.win.Canonical() + (r.win.parts.empty() ? "" : "\\");
+  for (int tries = 0; tries < 100; ++tries) {
+    char unique[24];
+    std::snprintf(unique, sizeof unique, "%08X%X.tmp", tag, ++next);
+    const std::string file_name = prefix.substr(0, end) + unique;
+    const std::string host = JoinHost(r.host, file_name);
+    int fd = RetryOpen(host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return posix::FromErrno(errno);
     }
-    close(fd);
-    NoteAdded(t.host);
-    *name = win;
+    NoteAdded(host);
+    *name = winFolder + file_name;
+    if (file != nullptr)
+      *file = std::make_unique<PosixWritable>(fd);
+    else
+      close(fd);
     return Status::Ok();
   }
   return Status::Error(kErrorFileExists);
@@ -1122,7 +1133,7 @@ bool PosixPlatform::MountOf(const std::string& folder, posix::MountEntry* mount)
   return true;
 }
 
-DriveType PosixPlatform::GetDriveType(const std::string& root) {
+DriveType PosixPlatform::DriveTypeOf(const std::string& root) {
   std::string folder;
   if (!DriveOfRoot(root, &folder).ok()) return DriveType::NoRootDir;
   posix::MountEntry m;
@@ -1290,6 +1301,36 @@ uint64_t PosixPlatform::TickCount() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// mktime looks at the zone file again on every call, a system call per
+// archive entry; localtime_r does not, so the zone is loaded again only when
+// TZ changes.
+int64_t PosixPlatform::LocalTimeToEpoch(const CivilTime& local) {
+  const char* tz = std::getenv("TZ");
+  if (!zoneLoaded_ || zoneSet_ != (tz != nullptr) || (tz != nullptr && zone_ != tz)) {
+    tzset();
+    zoneLoaded_ = true;
+    zoneSet_ = tz != nullptr;
+    zone_ = tz != nullptr ? tz : "";
+  }
+  std::tm tm{};
+  tm.tm_year = local.year - 1900;
+  tm.tm_mon = local.month - 1;
+  tm.tm_mday = local.day;
+  tm.tm_hour = local.hour;
+  tm.tm_min = local.minute;
+  tm.tm_sec = local.second;
+  const time_t wall = timegm(&tm);
+  // The offset in force at the stamp, from a first guess taken at the stamp
+  // read as UTC; the second look settles stamps near a change of offset.
+  time_t t = wall;
+  for (int i = 0; i < 2; ++i) {
+    std::tm at{};
+    if (localtime_r(&t, &at) == nullptr) break;
+    t = wall - at.tm_gmtoff;
+  }
+  return int64_t(t);
 }
 
 // Modules are built in; a path names one only when the file is there too.
