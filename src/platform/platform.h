@@ -162,6 +162,12 @@ struct BuiltinModule {
   std::vector<std::pair<std::string, EntryPoint>> exports;
 };
 
+// Every call takes Windows paths (absolute, or relative to the current
+// folder) and reports failure as the Windows error code. Besides the codes
+// named below, any call may fail with kErrorInvalidName for a name that
+// cannot be a path, kErrorInvalidDrive for a drive letter with no mapping,
+// kErrorNotReady for a drive without medium, kErrorAccessDenied when the
+// system refuses, and the system's own code for anything else.
 class Platform {
  public:
   Platform() = default;
@@ -174,87 +180,118 @@ class Platform {
   // drive root ("C:\").
   virtual std::string CurrentFolder() = 0;
   // Makes path (absolute or relative, trailing backslash allowed) current.
-  // Fails with 2/3 when missing, 5 when refused, 21 when the drive is not
-  // ready, 267 when it names a file.
+  // Fails with kErrorFileNotFound or kErrorPathNotFound when it is missing,
+  // kErrorDirectory when it names a file; the current folder then stays.
   virtual Status SetCurrentFolder(const std::string& path) = 0;
   // The folder that "X:" stands for: the last current folder on that drive,
   // else its root.
   virtual std::string DriveCurrentFolder(char letter) = 0;
   // Absolute, canonical form of path: relative parts resolved against the
-  // current folder, "." and ".." applied, separators made single. Fails with
-  // 123 for a name that cannot be a path, 15 for a drive letter with no mapping.
+  // current folder, "." and ".." applied, separators made single. Touches no
+  // disk; fails only with kErrorInvalidName or kErrorInvalidDrive.
   virtual Status FullPath(const std::string& path, std::string* full) = 0;
 
   // --- Files and folders --------------------------------------------------
-  // Attributes of a file or folder; fails with 2 or 3 when it does not exist.
+  // Attributes (FileAttr bits) of a file or folder. Fails with
+  // kErrorFileNotFound, or kErrorPathNotFound when a folder on the way is
+  // missing.
   virtual Status GetAttributes(const std::string& path, uint32_t* attributes) = 0;
+  // Attributes, size and time stamp; fails as GetAttributes does.
   virtual Status GetFileInfo(const std::string& path, FileInfo* info) = 0;
   // Whether path names a folder: the folder bit of GetAttributes, without
-  // the cost of reading the other attributes.
+  // the cost of reading the other attributes. False on any failure.
   virtual bool IsFolder(const std::string& path) = 0;
   // Sets read-only, hidden, system and archive; other bits are ignored.
+  // Fails as GetAttributes does when path is missing.
   virtual Status SetAttributes(const std::string& path, uint32_t attributes) = 0;
   // Entries of folder whose names match mask (Windows wildcard rules, "*.*"
   // matches every name). "." and ".." are reported in every folder but a
   // drive root, as Windows does. A mask that matches nothing gives an empty
-  // list and success. Order is the file system's.
+  // list and success. Order is the file system's. Fails with
+  // kErrorPathNotFound when folder is missing, kErrorDirectory for a file.
   virtual Status ListDirectory(const std::string& folder, const std::string& mask,
                                std::vector<DirEntry>* entries) = 0;
-  // Creates one folder; fails with 183 when the name exists, 3 when the
-  // parent is missing.
+  // Creates one folder. Fails with kErrorAlreadyExists when the name exists
+  // (folder or file), kErrorPathNotFound when the parent is missing.
   virtual Status MakeFolder(const std::string& path) = 0;
+  // Removes an empty folder. Fails with kErrorDirectory for a file,
+  // kErrorDirNotEmpty when it holds entries, kErrorSharingViolation for the
+  // current folder.
   virtual Status RemoveFolder(const std::string& path) = 0;
+  // Removes a file. Fails with kErrorAccessDenied for a folder or a
+  // read-only file, kErrorFileNotFound when missing.
   virtual Status RemoveFile(const std::string& path) = 0;
-  // Renames a file; with replace, an existing target is replaced atomically.
+  // Renames a file or folder. An existing target fails with
+  // kErrorAlreadyExists, or with replace is replaced atomically (a folder or
+  // read-only target fails with kErrorAccessDenied). A folder cannot move to
+  // another drive (kErrorNotSameDevice); a file is copied and removed.
   virtual Status RenameFile(const std::string& from, const std::string& to, bool replace) = 0;
   // Copies source to target with its time stamp and attributes, in slices;
   // after each slice onSlice(done, total) is called so that the caller can
   // repaint. With failIfExists a target already there, in any spelling, is
-  // left alone and the copy fails with 80; otherwise it is overwritten.
-  // sourceInfo, when given, receives what GetFileInfo told of the source
-  // once the copy is made.
+  // left alone and the copy fails with kErrorFileExists; otherwise it is
+  // overwritten, except a read-only or folder target (kErrorAccessDenied) or
+  // the source itself (kErrorSharingViolation). A copy that fails leaves no
+  // target behind (kErrorDiskFull when the disk fills). sourceInfo, when
+  // given, receives what GetFileInfo told of the source.
   virtual Status CopyFileTo(const std::string& source, const std::string& target, bool failIfExists,
                             const std::function<void(uint64_t, uint64_t)>& onSlice,
                             FileInfo* sourceInfo) = 0;
   // Creates a new file in folder, exclusively, under a name no file bears:
   // the first three characters of prefix, a hexadecimal number, ".tmp".
   // Returns its name and, when file is given, keeps it open for writing.
-  // Fails with 3 when folder is missing, 267 when it is a file, 80 when no
-  // free name is found.
+  // Fails with kErrorPathNotFound when folder is missing, kErrorDirectory
+  // when it is a file, kErrorFileExists when no free name is found.
   virtual Status CreateFreshFile(const std::string& folder, const std::string& prefix,
                                  std::string* name, std::unique_ptr<WritableFile>* file) = 0;
   // The folder for temporary files, with a trailing backslash.
   virtual std::string TempFolder() = 0;
+  // Sets the modification time; fails as GetAttributes does when missing.
   virtual Status SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) = 0;
-  // Sets the POSIX permission bits (0755 …) where the platform has them; a
-  // no-op elsewhere.
+  // Sets the POSIX permission bits (0755 …) where the platform has them;
+  // succeeds without effect elsewhere.
   virtual Status SetPermissions(const std::string& path, uint32_t mode) = 0;
-  // True when a and b name one existing file, whatever drive or case spells them.
+  // True when a and b name one existing file, whatever drive or case spells
+  // them; false when either is missing.
   virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // Opens an existing file for reading. Fails as GetAttributes does when it
+  // is missing, with kErrorAccessDenied for a folder.
   virtual Status OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) = 0;
-  // Opens for writing, creating or truncating the file.
+  // Opens for writing, creating or truncating the file. Fails with
+  // kErrorPathNotFound when its folder is missing, kErrorAccessDenied for a
+  // folder or a read-only file.
   virtual Status OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
 
   // --- Drives and volumes ---------------------------------------------------
   // Bit 0 = A: … bit 25 = Z: for every drive letter that is mapped.
   virtual uint32_t LogicalDrives() = 0;
-  // root is "X:\".
+  // The type of the drive whose root is "X:\"; DriveType::NoRootDir when the
+  // letter is not mapped. Never fails.
   virtual DriveType DriveTypeOf(const std::string& root) = 0;
+  // Label, file system and case rules of the volume at root ("X:\"); an
+  // unreadable label is empty, not a failure. Fails with kErrorNotReady
+  // when the drive has no medium, kErrorInvalidDrive when unmapped.
   virtual Status GetVolumeInfo(const std::string& root, VolumeInfo* info) = 0;
+  // Free and total bytes of the volume at root; fails as GetVolumeInfo does.
   virtual Status GetDiskSpace(const std::string& root, uint64_t* freeBytes,
                               uint64_t* totalBytes) = 0;
-  // Network name of a remote drive ("X:"); fails when it is not remote.
+  // Network name of a remote drive ("X:"); fails with kErrorNotConnected
+  // when it is not remote.
   virtual Status GetNetworkConnection(const std::string& drive, std::string* name) = 0;
 
   // --- Desktop and host -----------------------------------------------------
-  // The current user's desktop folder, created when missing.
+  // The current user's desktop folder, created when missing; fails with the
+  // system's code when it can be neither found nor made.
   virtual Status DesktopFolder(std::string* path) = 0;
   // Puts beside the shell link at linkPath what the host needs to start
   // target from the desktop: on Linux a freedesktop launcher that starts it
-  // with Wine. A no-op where shell links start programs themselves.
+  // with Wine. Succeeds without effect where shell links start programs
+  // themselves.
   virtual Status AddDesktopLauncher(const std::string& linkPath, const std::string& name,
                                     const std::string& target, const std::string& workingDir) = 0;
-  // The native path that a Windows path stands for, and back.
+  // The native path that a Windows path stands for, and back; the identity
+  // where the two are one. FromHostPath fails with kErrorPathNotFound when no
+  // drive holds the path.
   virtual Status ToHostPath(const std::string& path, std::string* host) = 0;
   virtual Status FromHostPath(const std::string& host, std::string* path) = 0;
   // The folder of the running program (Windows syntax, no trailing backslash).
@@ -267,11 +304,13 @@ class Platform {
   virtual int64_t LocalTimeToEpoch(const CivilTime& local) = 0;
 
   // --- Modules ---------------------------------------------------------------
-  // Loads a module by bare name or path; fails with 126 when not found.
+  // Loads a module by bare name (the program's folder and the system's, never
+  // the current folder) or by path; fails with kErrorModNotFound.
   virtual Status LoadModule(const std::string& name, ModuleHandle* module) = 0;
   // Null when the module does not export name.
   virtual EntryPoint FindEntryPoint(ModuleHandle module, const std::string& name) = 0;
   virtual void UnloadModule(ModuleHandle module) = 0;
+  // The full path the module was loaded from.
   virtual std::string ModulePath(ModuleHandle module) = 0;
 
   // --- Text ------------------------------------------------------------------
