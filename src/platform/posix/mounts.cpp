@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,6 +49,41 @@ std::string ReadSmallFile(const std::string& path) {
   return s;
 }
 
+// Joliet keeps names in UCS-2, big-endian; Windows writes UTF-16 there.
+std::string Utf16BeToUtf8(const unsigned char* p, size_t units) {
+  std::string out;
+  for (size_t i = 0; i < units; ++i) {
+    char32_t c = static_cast<char32_t>(p[2 * i] << 8 | p[2 * i + 1]);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
+      char32_t low = static_cast<char32_t>(p[2 * i + 2] << 8 | p[2 * i + 3]);
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+void TrimPadding(std::string* s) {
+  while (!s->empty() && (s->back() == ' ' || s->back() == '\0')) s->pop_back();
+}
+
 bool PrefixOf(const std::string& prefix, const std::string& path) {
   if (prefix == "/") return !path.empty() && path[0] == '/';
   return path.compare(0, prefix.size(), prefix) == 0 &&
@@ -90,6 +126,10 @@ const MountEntry* MountFor(const std::vector<MountEntry>& mounts, const std::str
   return best;
 }
 
+bool IsCdFs(const std::string& fsType) {
+  return fsType == "iso9660" || fsType == "udf" || fsType == "fuse.fuseiso";
+}
+
 bool IsRemoteFs(const std::string& fsType) {
   return fsType == "nfs" || fsType == "nfs4" || fsType == "cifs" || fsType == "smb3" ||
          fsType == "fuse.sshfs";
@@ -97,7 +137,7 @@ bool IsRemoteFs(const std::string& fsType) {
 
 DriveType ClassifyMount(const MountEntry& mount, const std::string& sysRoot) {
   const auto& t = mount.fsType;
-  if (t == "iso9660" || t == "udf") return DriveType::CdRom;
+  if (IsCdFs(t)) return DriveType::CdRom;
   if (IsRemoteFs(t)) return DriveType::Remote;
   if (t == "tmpfs" || t == "ramfs") return DriveType::RamDisk;
   if (mount.major != 0) {
@@ -140,8 +180,45 @@ std::string DeviceLabel(const std::string& source, const std::string& byLabelFol
   return {};
 }
 
+std::string IsoVolumeLabel(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string primary, joliet;
+  // The volume descriptors: from sector 16 on, up to the terminator (255).
+  for (int sector = 16; sector < 16 + 32; ++sector) {
+    unsigned char d[2048];
+    if (!in.seekg(sector * 2048) || !in.read(reinterpret_cast<char*>(d), sizeof d)) break;
+    if (std::memcmp(d + 1, "CD001", 5) != 0 || d[0] == 255) break;
+    if (d[0] == 1 && primary.empty()) {
+      primary.assign(reinterpret_cast<const char*>(d + 40), 32);
+      TrimPadding(&primary);
+    }
+    // A supplementary descriptor is Joliet's when it names UCS-2 level 1, 2 or 3.
+    if (d[0] == 2 && d[88] == '%' && d[89] == '/' &&
+        (d[90] == '@' || d[90] == 'C' || d[90] == 'E')) {
+      joliet = Utf16BeToUtf8(d + 40, 16);
+      TrimPadding(&joliet);
+    }
+  }
+  return joliet.empty() ? primary : joliet;
+}
+
+std::string CdImageOf(const MountEntry& mount, const std::string& fuseisoTable) {
+  if (!mount.source.empty() && mount.source[0] == '/') return mount.source;
+  if (mount.fsType != "fuse.fuseiso") return {};
+  // Lines as in /etc/mtab: image, mount point, ...; a stale line may come first.
+  std::ifstream table(fuseisoTable);
+  std::string image;
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string source, point;
+    if (fields >> source >> point && UnescapeOctal(point) == mount.mountPoint)
+      image = UnescapeOctal(source);
+  }
+  return image;
+}
+
 std::string WindowsFsName(const std::string& fsType) {
-  if (fsType == "iso9660") return "CDFS";
+  if (fsType == "iso9660" || fsType == "fuse.fuseiso") return "CDFS";
   if (fsType == "udf") return "UDF";
   if (fsType == "vfat" || fsType == "msdos") return "FAT32";
   if (fsType == "exfat") return "exFAT";

@@ -1155,7 +1155,12 @@ Status PosixPlatform::GetVolumeInfo(const std::string& root, VolumeInfo* info) {
     while (!info->label.empty() && (info->label.back() == '\r' || info->label.back() == '\n'))
       info->label.pop_back();
   } else if (mounted) {
-    info->label = posix::DeviceLabel(m.source, "/dev/disk/by-label");
+    if (posix::IsCdFs(m.fsType)) {
+      const passwd* pw = getpwuid(getuid());
+      const std::string fuseisoTable = pw ? std::string(pw->pw_dir) + "/.mtab.fuseiso" : "";
+      info->label = posix::IsoVolumeLabel(posix::CdImageOf(m, fuseisoTable));
+    }
+    if (info->label.empty()) info->label = posix::DeviceLabel(m.source, "/dev/disk/by-label");
   }
   info->fileSystem = posix::WindowsFsName(mounted ? m.fsType : "");
   info->serial = static_cast<uint32_t>(sv.f_fsid);
