@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libjpeg-dev libicu-dev libgtest-dev
   xvfb xauth zip unzip p7zip-full python3 attr
   liblnk-utils desktop-file-utils
-  xorriso fuseiso
+  xorriso fuseiso patchelf icu-devtools
   clang libclang-rt-14-dev
 )
 
