@@ -9,7 +9,8 @@ packages=(
   zlib1g-dev libjpeg-dev libicu-dev libgtest-dev
   xvfb xauth zip unzip p7zip-full python3 attr
   liblnk-utils desktop-file-utils
-  xorriso fuseiso patchelf icu-devtools
+  xorriso fuseiso patchelf icu-devtools imagemagick
+  openbox xdotool x11-utils
   clang libclang-rt-14-dev
 )
 
