@@ -10,7 +10,7 @@ packages=(
   xvfb xauth zip unzip p7zip-full python3 attr
   liblnk-utils desktop-file-utils
   xorriso fuseiso patchelf icu-devtools imagemagick
-  openbox xdotool x11-utils
+  openbox xdotool x11-utils python3-fusepy
   clang libclang-rt-14-dev
 )
 
