@@ -2,7 +2,7 @@
 # Makes the Linux program folder of the installation medium: the installer,
 # stripped, with every shared library it needs beyond a base desktop system,
 # the Qt plugins it uses and Qt's French texts. Libraries are found through
-# run paths relative to each file, so the folder runs from wherever it is
+# run paths relative to the program, so the folder runs from wherever it is
 # mounted, on a desktop without Qt.
 #   scripts/bundle-linux.sh <installer executable> <output folder>
 set -euo pipefail
@@ -15,10 +15,13 @@ done
 [ -x "$exe" ] || die "no program at $exe"
 
 # What a base desktop provides: glibc, X11 and the libxcb extensions (not the
-# xcb-util helpers), fontconfig, freetype, OpenGL, and what those link.
+# xcb-util helpers), fontconfig, freetype, OpenGL, and what those link; and
+# the C++ run-time: GCC 12's needs glibc 2.36, one release more than Qt does,
+# and a system library loaded later may need the system's newer one.
 is_base() {
   case "$1" in
     ld-linux*|libc.so.*|libm.so.*|libmvec.so.*|libdl.so.*|libpthread.so.*|librt.so.*|libresolv.so.*|libutil.so.*) ;;
+    libstdc++.so.*|libgcc_s.so.*) ;;
     libxcb-util.so.*|libxcb-icccm.so.*|libxcb-image.so.*|libxcb-keysyms.so.*|libxcb-render-util.so.*) return 1 ;;
     libxcb-cursor.so.*|libxcb-ewmh.so.*|libxcb-errors.so.*) return 1 ;;
     libX*.so.*|libxcb.so.*|libxcb-*.so.*|libICE.so.*|libSM.so.*|libuuid.so.*|libbsd.so.*|libmd.so.*) ;;

@@ -20,8 +20,13 @@ fi
 image=$(realpath "$image")
 
 work=$(mktemp -d)
+# fuseiso lets go of the image a moment after its own unmount.
+unmount() {
+  for _ in $(seq 50); do fusermount -u "$1" 2>/dev/null && return; sleep 0.1; done
+  fusermount -u "$1"
+}
 cleanup() {
-  for m in "$work/cd" "$work/slow"; do mountpoint -q "$m" && fusermount -u "$m"; done
+  for m in "$work/cd" "$work/slow"; do if mountpoint -q "$m"; then unmount "$m"; fi; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -49,9 +54,9 @@ start_once() {
   t1=$(date +%s.%N)
   kill "$installer"
   wait "$installer" 2>/dev/null || true
-  fusermount -u "$work/cd"
+  unmount "$work/cd"
   if [ "$rate" != 0 ]; then
-    fusermount -u "$work/slow"
+    unmount "$work/slow"
     wait "$throttle"
     served=$(awk '{printf " %.1f MB read", $1 / 1000000}' "$work/served")
   fi
