@@ -48,9 +48,13 @@ start_once() {
   fuseiso "$source/medium.iso" "$work/cd"
   local t0 t1
   t0=$(date +%s.%N)
-  WINEPREFIX=$work/prefix XDG_RUNTIME_DIR=$work/runtime "$work/cd/autorun.sh" 2>/dev/null &
+  WINEPREFIX=$work/prefix XDG_RUNTIME_DIR=$work/runtime "$work/cd/autorun.sh" 2>"$work/log" &
   local installer=$!
-  xdotool search --sync --onlyvisible --name '^INSTALLATION DES LOGICIELS' >/dev/null
+  # Polled here: xdotool's own --sync looks only every half second.
+  until xdotool search --onlyvisible --name '^INSTALLATION DES LOGICIELS' >/dev/null; do
+    [ "$(sed 's/.*) //' "/proc/$installer/stat" | cut -d' ' -f1)" != Z ] || { cat "$work/log"; exit 1; }
+    sleep 0.1
+  done
   t1=$(date +%s.%N)
   kill "$installer"
   wait "$installer" 2>/dev/null || true
