@@ -99,13 +99,13 @@ timeout 20 "${hidden[@]}" "$program" >"$work/control.log" 2>&1 || rc=$?
   { cat "$work/control.log"; fail "the system's Qt was not hidden (exit $rc)"; }
 
 openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
+pids+=("$!")
 wait_for 100 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "openbox did not start"
 
 # Started as the desktop starts it: by path, from another folder.
 (cd "$work" && exec "${hidden[@]}" "$work/cd/autorun.sh") >"$work/installer.log" 2>&1 &
 installer=$!
-pids+=($installer)
+pids+=("$installer")
 main=$(timeout 60 xdotool search --sync --onlyvisible --name '^INSTALLATION DES LOGICIELS ET MISES A JOUR - MORVANTEC$' | head -n 1) ||
   { cat "$work/installer.log"; fail "the main window did not appear"; }
 
