@@ -15,6 +15,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Nothing but system DLLs beside the program: the compiler's run-time
 # libraries, winpthreads and zlib are linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 set(ZLIB_USE_STATIC_LIBS ON)
 # ctest and gtest_discover_tests start the test programs through Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
