@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -249,6 +250,40 @@ TEST(Files, TempFilesReadWriteAndSeek) {
 
   uint64_t t1 = p.TickCount();
   EXPECT_GE(p.TickCount(), t1);
+}
+
+// Names Windows refuses never reach the disk, on either system.
+TEST(Names, ReservedCharactersRefused) {
+  TempDrives t;
+  Platform& p = t.platform();
+  t.WriteFile("C:\\a.txt", "a");
+  std::unique_ptr<WritableFile> w;
+  for (const char* bad : {"C:\\a<b", "C:\\a>b", "C:\\a\"b", "C:\\a|b", "C:\\a?", "C:\\*.txt",
+                          "C:\\x\\a:b", "C:\\tab\there"}) {
+    EXPECT_EQ(p.OpenForWrite(bad, &w).code(), kErrorInvalidName) << bad;
+    EXPECT_EQ(p.MakeFolder(bad).code(), kErrorInvalidName) << bad;
+    EXPECT_EQ(p.CopyFileTo("C:\\a.txt", bad, false, nullptr, nullptr).code(), kErrorInvalidName)
+        << bad;
+  }
+  std::vector<DirEntry> list;
+  ASSERT_TRUE(p.ListDirectory("C:\\", "a*", &list).ok());
+  EXPECT_EQ(list.size(), 1u);
+}
+
+// Archive stamps are wall-clock times: fields out of range carry over, and
+// the offset is one of the world's.
+TEST(Files, LocalTimeCarriesOver) {
+  TempDrives t;
+  Platform& p = t.platform();
+  const int64_t newYear = p.LocalTimeToEpoch({2025, 1, 1, 12, 0, 0});
+  EXPECT_LE(std::abs(newYear - 1735732800), 14 * 3600);
+  EXPECT_EQ(p.LocalTimeToEpoch({2024, 13, 1, 12, 0, 0}), newYear);
+  EXPECT_EQ(p.LocalTimeToEpoch({2024, 12, 32, 12, 0, 0}), newYear);
+  EXPECT_EQ(p.LocalTimeToEpoch({2024, 12, 31, 36, 0, 0}), newYear);
+  EXPECT_EQ(p.LocalTimeToEpoch({2025, 1, 1, 11, 59, 60}), newYear);
+  EXPECT_EQ(p.LocalTimeToEpoch({2024, 2, 30, 12, 0, 0}),
+            p.LocalTimeToEpoch({2024, 3, 1, 12, 0, 0}));
+  EXPECT_EQ(p.LocalTimeToEpoch({2025, 1, 2, 12, 0, 0}) - newYear, 86400);
 }
 
 // Stamps read and set through open files belong to those files, whatever

@@ -87,26 +87,33 @@ fs::path SourceFolder() {
   return path;
 }
 
-// The "\\?\" form: a test may leave paths longer than MAX_PATH.
-fs::path Long(const std::string& winPath) { return fs::path(L"\\\\?\\" + Widen(winPath)); }
-
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(Long(folder), ec))
-    names.push_back(Narrow(e.path().filename().wstring()));
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(Widen("\\\\?\\" + folder + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = Narrow(found.cFileName);
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
   std::sort(names.begin(), names.end());
   return names;
 }
 
-// Read-only files would stop the removal.
-void RemoveTree(const fs::path& path) {
-  std::error_code ec;
-  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::end(it);
-       it.increment(ec))
-    SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
-  fs::remove_all(path, ec);
+// By the system's own calls on the "\\?\" form: a test may leave paths
+// longer than MAX_PATH, and read-only files.
+void RemoveTree(const std::string& path) {
+  const std::wstring native = Widen("\\\\?\\" + path);
+  const DWORD a = GetFileAttributesW(native.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if ((a & FILE_ATTRIBUTE_DIRECTORY) == 0 || (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if (!DeleteFileW(native.c_str())) RemoveDirectoryW(native.c_str());
+    return;
+  }
+  for (const auto& name : Names(path)) RemoveTree(path + "\\" + name);
+  RemoveDirectoryW(native.c_str());
 }
 
 // Removes what appeared in folder since before was taken.
@@ -114,7 +121,7 @@ void RemoveAdded(const std::string& folder, const std::vector<std::string>& befo
   if (folder.empty()) return;
   for (const auto& name : Names(folder))
     if (!std::binary_search(before.begin(), before.end(), name))
-      RemoveTree(Long(folder) / Widen(name));
+      RemoveTree(folder + (folder.back() == '\\' ? "" : "\\") + name);
 }
 
 }  // namespace
@@ -159,7 +166,7 @@ TempDrives::~TempDrives() {
   }
   RemoveAdded("C:\\", rootBefore_);
   RemoveAdded(desktop_, desktopBefore_);
-  RemoveTree(Long(root_));
+  RemoveTree(root_);
 }
 
 std::string TempDrives::MapDrive(char letter, const std::string& hostFolder) {

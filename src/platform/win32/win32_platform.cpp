@@ -29,6 +29,17 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 Status LastError() { return Status::Error(GetLastError()); }
 
+// "CON", "nul.txt", "COM1.zip" … open a device in any folder: data written
+// there would be lost.
+bool DeviceName(std::string_view part) {
+  std::string base(part.substr(0, part.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
 // The bits callers know; the system's others (indexing, compression …) go.
 uint32_t Attributes(DWORD native) {
   const uint32_t a = native & (kMarks | FILE_ATTRIBUTE_DIRECTORY);
@@ -295,6 +306,8 @@ Status Win32Platform::Parse(const std::string& input, WinPath* out) {
     const std::string_view part = rest.substr(start, end - start);
     if (part == "..") {
       if (!base.parts.empty()) base.parts.pop_back();
+    } else if (DeviceName(part)) {
+      return Status::Error(kErrorInvalidName);
     } else if (!part.empty() && part != ".") {
       base.parts.emplace_back(part);
     }

@@ -26,6 +26,22 @@ TEST(Win32, HostPathsDesktopAndLaunchers) {
   EXPECT_TRUE(list.empty());
 }
 
+// Names of devices would swallow what is written to them.
+TEST(Win32, DeviceNamesRefused) {
+  TempDrives t;
+  Platform& p = t.platform();
+  std::unique_ptr<WritableFile> w;
+  EXPECT_EQ(p.OpenForWrite("C:\\con.txt", &w).code(), kErrorInvalidName);
+  EXPECT_EQ(p.MakeFolder("C:\\d\\NUL").code(), kErrorInvalidName);
+  t.WriteFile("C:\\a.txt", "a");
+  EXPECT_EQ(p.CopyFileTo("C:\\a.txt", "C:\\Com1 .zip", false, nullptr, nullptr).code(),
+            kErrorInvalidName);
+  EXPECT_EQ(p.RenameFile("C:\\a.txt", "C:\\lpt9", false).code(), kErrorInvalidName);
+  ASSERT_TRUE(p.OpenForWrite("C:\\console.txt", &w).ok());
+  ASSERT_TRUE(p.MakeFolder("C:\\COM10").ok());
+  EXPECT_EQ(t.ReadFile("C:\\a.txt"), "a");
+}
+
 // Paths longer than MAX_PATH take the "\\?\" form inside the platform.
 TEST(Win32, PathsBeyondMaxPath) {
   TempDrives t;
