@@ -714,8 +714,8 @@ Status Win32Platform::OpenForRead(const std::string& path, std::unique_ptr<Reada
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
     WIN32_FILE_ATTRIBUTE_DATA d;
-    if (!Look(w, &d).ok()) return Look(w, &d);
-    return Failure(e, w);
+    const Status looked = Look(w, &d);
+    return looked.ok() ? Failure(e, w) : looked;
   }
   *file = win32::NewReadableFile(h);
   return Status::Ok();
@@ -954,9 +954,10 @@ std::string Win32Platform::ModulePath(ModuleHandle module) {
     return m.path.empty() ? ProgramFolder() + "\\" + m.module.name : m.path;
   }
   if (!libraries_.count(module)) return std::string();
-  wchar_t buf[32768];
-  const DWORD n = GetModuleFileNameW(static_cast<HMODULE>(module), buf, 32768);
-  return Narrow(std::wstring_view(buf, n));
+  std::wstring file(32768, L'\0');
+  file.resize(GetModuleFileNameW(static_cast<HMODULE>(module), file.data(),
+                                 static_cast<DWORD>(file.size())));
+  return Narrow(file);
 }
 
 }  // namespace
