@@ -48,11 +48,10 @@ for b in "${builds[@]}"; do
     wineserver -w
     touch "$WINEPREFIX/.morv-ready"
   fi
-  # One Wine server for the whole run: started afresh for each test, it
-  # would cost a second or two each time. Drive letters belong to the whole
-  # prefix, so the tests take turns.
-  # Its own services start with the first program; started here, they do not
-  # hold ctest's output open after the test that woke them.
+  # One Wine server for the whole run (started afresh for each test it
+  # costs a second or two), with its services started here, not by the
+  # first test, whose output they would hold open. Drive letters belong to
+  # the whole prefix, so the tests take turns.
   wineserver -p
   wine cmd /c exit >/dev/null 2>&1
   ctest --test-dir "$build" --output-on-failure --timeout 300 || status=1
