@@ -589,9 +589,11 @@ Status Win32Platform::CopyBySlices(const std::wstring& from, const std::wstring&
         s = LastError();
       } else if (got == 0) {
         break;  // the source shrank meanwhile
-      } else if (!WriteFile(out.get(), buffer.data(), got, &put, nullptr) || put != got) {
+      } else if (!WriteFile(out.get(), buffer.data(), got, &put, nullptr)) {
         const DWORD e = GetLastError();
-        s = Status::Error(e == ERROR_HANDLE_DISK_FULL || put != got ? DWORD(kErrorDiskFull) : e);
+        s = Status::Error(e == ERROR_HANDLE_DISK_FULL ? DWORD(kErrorDiskFull) : e);
+      } else if (put != got) {
+        s = Status::Error(kErrorDiskFull);
       } else if ((done += got) - reported >= kSlice || done == total) {
         reported = done;
         try {
