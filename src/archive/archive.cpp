@@ -283,7 +283,7 @@ void TArchive::LocateEndRecord() {
     }
   }
 
-  const uint64_t length = std::min(kEndSearchSize, size);
+  const uint64_t length = std::min<uint64_t>(kEndSearchSize, size);
   if (!file_->Seek(size - length)) Fail(11008);
   std::vector<uint8_t> tail(length);
   if (file_->Read(tail.data(), tail.size()) < tail.size()) Fail(11011);

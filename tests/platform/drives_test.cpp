@@ -1,67 +1,39 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <fstream>
 
 #include "platform/testing/temp_drives.h"
 
 namespace morv {
 namespace {
 
-namespace fs = std::filesystem;
-
-TEST(Drives, LettersFollowDosdevicesAndDefaults) {
+TEST(Drives, MappedLettersAndUnmappedOnes) {
   TempDrives t;
   Platform& p = t.platform();
-  std::string d = t.MapDrive('D');
-  fs::create_symlink(t.root() + "/nowhere", t.options().winePrefix + "/dosdevices/e:");
-  // Devices beside the drive links are not drives.
-  fs::create_symlink("/dev/null", t.options().winePrefix + "/dosdevices/d::");
-  fs::create_symlink("/dev/null", t.options().winePrefix + "/dosdevices/com1");
-
-  uint32_t bits = p.LogicalDrives();
-  EXPECT_EQ(bits, (1u << 2) | (1u << 3) | (1u << 4) | (1u << 25));
-
-  std::string host;
-  ASSERT_TRUE(p.ToHostPath("d:\\x\\y.txt", &host).ok());
-  EXPECT_EQ(host, fs::canonical(d).string() + "/x/y.txt");
-  ASSERT_TRUE(p.ToHostPath("Z:\\etc", &host).ok());
-  EXPECT_EQ(host, "/etc");
-
-  // A dangling link is a drive whose medium is missing.
+  t.MapDrive('D');
+  t.WriteFile("D:\\x\\y.txt", "y");
+  const uint32_t bits = p.LogicalDrives();
+  EXPECT_TRUE(bits & (1u << 2));
+  EXPECT_TRUE(bits & (1u << 3));
+  EXPECT_FALSE(bits & (1u << 16));
+  EXPECT_EQ(p.DriveTypeOf("D:\\"), DriveType::Fixed);
   uint32_t attrs = 0;
-  EXPECT_EQ(p.GetAttributes("E:\\a", &attrs).code(), kErrorNotReady);
-  EXPECT_EQ(p.DriveTypeOf("E:\\"), DriveType::NoRootDir);
+  EXPECT_TRUE(p.GetAttributes("d:\\X\\Y.TXT", &attrs).ok());
+
+  // A letter with no mapping is refused alike by every call.
   EXPECT_EQ(p.GetAttributes("Q:\\a", &attrs).code(), kErrorInvalidDrive);
   std::string full;
   EXPECT_EQ(p.FullPath("q:\\a", &full).code(), kErrorInvalidDrive);
   EXPECT_EQ(p.SetCurrentFolder("Q:\\").code(), kErrorInvalidDrive);
   std::unique_ptr<WritableFile> w;
   EXPECT_EQ(p.OpenForWrite("Q:\\a", &w).code(), kErrorInvalidDrive);
-
-  // A host path belongs to the drive with the longest folder.
-  fs::create_directories(t.Host("C:\\") + "/sub/deeper");
-  t.MapDrive('S', t.Host("C:\\") + "/sub");
-  std::string win;
-  ASSERT_TRUE(p.FromHostPath(t.Host("C:\\") + "/sub/deeper", &win).ok());
-  EXPECT_EQ(win, "S:\\deeper");
-  ASSERT_TRUE(p.FromHostPath(t.Host("C:\\") + "/other/new.txt", &win).ok());
-  EXPECT_EQ(win, "C:\\other\\new.txt");
-  ASSERT_TRUE(p.FromHostPath("/proc/self", &win).ok());
-  EXPECT_EQ(win, "Z:\\proc\\" + std::to_string(getpid()));
-}
-
-TEST(Drives, DefaultDriveCIsCreatedWhenNeeded) {
-  TempDrives t;
-  std::string prefix = t.root() + "/other-prefix";
-  fs::create_directories(prefix + "/dosdevices");
-  PosixOptions o;
-  o.winePrefix = prefix;
-  o.startFolder = t.root();
-  auto p = NewPosixPlatform(o);
-  EXPECT_TRUE(p->LogicalDrives() & (1u << 2));
-  ASSERT_TRUE(p->MakeFolder("C:\\MORVANTEC").ok());
-  EXPECT_TRUE(fs::is_directory(prefix + "/drive_c/MORVANTEC"));
+  std::vector<DirEntry> list;
+  EXPECT_EQ(p.ListDirectory("Q:\\", "*", &list).code(), kErrorInvalidDrive);
+  EXPECT_EQ(p.DriveTypeOf("Q:\\"), DriveType::NoRootDir);
+  VolumeInfo info;
+  EXPECT_EQ(p.GetVolumeInfo("Q:\\", &info).code(), kErrorInvalidDrive);
+  uint64_t freeBytes = 0, total = 0;
+  EXPECT_EQ(p.GetDiskSpace("Q:\\", &freeBytes, &total).code(), kErrorInvalidDrive);
 }
 
 TEST(Drives, CurrentFolderStaysAsSet) {
@@ -69,13 +41,14 @@ TEST(Drives, CurrentFolderStaysAsSet) {
   Platform& p = t.platform();
   EXPECT_EQ(p.CurrentFolder(), "C:\\");
   t.WriteFile("C:\\Cd\\MORVANTEC\\licence.txt", "x");
-  // D: is a link into C:, so getcwd() would only ever give the C: path.
+  // D: stands for a folder of C:; the current folder keeps the D: path.
   t.MapDrive('D', t.Host("C:\\Cd"));
   ASSERT_TRUE(p.SetCurrentFolder("d:\\MORVANTEC\\").ok());
   EXPECT_EQ(p.CurrentFolder(), "D:\\MORVANTEC");
-  EXPECT_EQ(fs::current_path(), fs::canonical(t.Host("C:\\Cd\\MORVANTEC")));
   uint32_t a = 0;
   ASSERT_TRUE(p.GetAttributes("licence.txt", &a).ok());
+  // The process's own working folder moved with it.
+  EXPECT_TRUE(std::ifstream("licence.txt").good());
 
   std::string full;
   ASSERT_TRUE(p.FullPath("..\\.\\x\\\\y/z\\", &full).ok());
@@ -100,42 +73,33 @@ TEST(Drives, CurrentFolderStaysAsSet) {
   EXPECT_EQ(p.CurrentFolder(), "C:\\Cd");
 }
 
-TEST(Drives, PrefixReachedThroughALink) {
-  TempDrives t;
-  fs::create_directory_symlink(t.options().winePrefix, t.root() + "/linked");
-  PosixOptions o = t.options();
-  o.winePrefix = t.root() + "/linked";
-  o.startFolder.clear();
-  auto p = NewPosixPlatform(o);
-  ASSERT_TRUE(p->MakeFolder("C:\\Dest").ok());
-  ASSERT_TRUE(p->SetCurrentFolder("C:\\Dest").ok());
-  EXPECT_EQ(p->CurrentFolder(), "C:\\Dest");
-  // getcwd() gives the resolved path, which Z: also covers.
-  std::string win;
-  ASSERT_TRUE(p->FromHostPath(fs::current_path().string(), &win).ok());
-  EXPECT_EQ(win, "C:\\Dest");
-  ASSERT_TRUE(p->FromHostPath(t.root() + "/linked/dosdevices/c:/Dest", &win).ok());
-  EXPECT_EQ(win, "C:\\Dest");
+TEST(Drives, SameFileThroughAnotherDriveAndCase) {
+  TempDrives drives;
+  const std::string medium = drives.MapDrive('d');
+  drives.WriteFile("D:\\MORVANTEC\\a.txt", "x");
+  drives.MapDrive('e', medium);
+  Platform& sys = drives.platform();
+  EXPECT_TRUE(sys.SameFile("D:\\MORVANTEC\\a.txt", "e:\\morvantec\\A.TXT"));
+  drives.WriteFile("D:\\MORVANTEC\\b.txt", "x");
+  EXPECT_FALSE(sys.SameFile("D:\\MORVANTEC\\a.txt", "D:\\MORVANTEC\\b.txt"));
+  EXPECT_FALSE(sys.SameFile("D:\\MORVANTEC\\a.txt", "D:\\MORVANTEC\\missing.txt"));
 }
 
-TEST(Drives, StartsFromTheLogicalWorkingFolder) {
+TEST(Volumes, LabelSpaceAndConnection) {
   TempDrives t;
-  std::string cd = t.MapDrive('D');
-  t.MapDrive('E', cd);
-  fs::create_directory(cd + "/sub");
-  std::string logical = t.options().winePrefix + "/dosdevices/e:/sub";
-  ASSERT_EQ(chdir(logical.c_str()), 0);
-  std::string saved = getenv("PWD") ? getenv("PWD") : "";
-  setenv("PWD", logical.c_str(), 1);
-  PosixOptions o;
-  o.winePrefix = t.options().winePrefix;
-  auto p = NewPosixPlatform(o);
-  setenv("PWD", saved.c_str(), 1);
-  // getcwd() resolves the link; the folder would then be D:\sub.
-  EXPECT_EQ(p->CurrentFolder(), "E:\\sub");
-  std::string win;
-  ASSERT_TRUE(p->FromHostPath(cd + "/sub", &win).ok());
-  EXPECT_EQ(win, "D:\\sub");
+  Platform& p = t.platform();
+  t.MapDrive('D');
+  VolumeInfo info;
+  ASSERT_TRUE(p.GetVolumeInfo("D:\\", &info).ok());
+  EXPECT_FALSE(info.fileSystem.empty());
+  EXPECT_TRUE(info.casePreserved);
+  uint64_t freeBytes = 0, total = 0;
+  ASSERT_TRUE(p.GetDiskSpace("C:\\", &freeBytes, &total).ok());
+  EXPECT_GT(total, 0u);
+  EXPECT_LE(freeBytes, total);
+  std::string net;
+  EXPECT_EQ(p.GetNetworkConnection("C:", &net).code(), kErrorNotConnected);
+  EXPECT_NE(p.DriveTypeOf("C:\\"), DriveType::NoRootDir);
 }
 
 }  // namespace

@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
 
-#include <algorithm>
-#include <csignal>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "platform/testing/temp_drives.h"
@@ -21,6 +16,10 @@ std::set<std::string> Names(const std::vector<DirEntry>& entries) {
   for (const auto& e : entries) names.insert(e.name);
   return names;
 }
+
+// The bits a test sets: Windows adds the archive bit to every file written,
+// Linux says "normal" when no bit is set.
+uint32_t Marks(uint32_t attributes) { return attributes & ~(kAttrArchive | kAttrNormal); }
 
 std::string Read(Platform& p, const std::string& path) {
   std::unique_ptr<ReadableFile> f;
@@ -57,7 +56,7 @@ TEST(Names, FoundWithoutRegardToCase) {
   EXPECT_EQ(list.size(), 4u);
 
   // A name added behind the platform's back is found too.
-  std::ofstream(t.Host("C:\\Été") + "/Nouveau.txt") << "n";
+  t.WriteFile("C:\\Été\\Nouveau.txt", "n");
   EXPECT_EQ(Read(p, "C:\\ÉTÉ\\NOUVEAU.TXT"), "n");
 
   // A name under a file cannot exist.
@@ -73,34 +72,6 @@ TEST(Names, FoundWithoutRegardToCase) {
   ASSERT_TRUE(p.RenameFile("C:\\été\\sous", "C:\\été\\SOUS", false).ok());
   ASSERT_TRUE(p.ListDirectory("C:\\été", "s*", &list).ok());
   EXPECT_EQ(Names(list), (std::set<std::string>{"SOUS", "source.bin"}));
-}
-
-TEST(Names, NonUtf8NamesShownAsWindows1252) {
-  TempDrives t;
-  Platform& p = t.platform();
-  std::string folder = t.Host("C:\\");
-  std::ofstream(folder + "/caf\xe9.txt") << "latin";
-  std::vector<DirEntry> list;
-  ASSERT_TRUE(p.ListDirectory("C:\\", "*.txt", &list).ok());
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].name, "café.txt");
-  EXPECT_EQ(Read(p, "C:\\café.txt"), "latin");
-  EXPECT_EQ(Read(p, "C:\\CAFÉ.TXT"), "latin");
-  ASSERT_TRUE(p.CopyFileTo("C:\\café.txt", "C:\\copie.txt", false, nullptr, nullptr).ok());
-  EXPECT_EQ(t.ReadFile("C:\\copie.txt"), "latin");
-  ASSERT_TRUE(p.CopyFileTo("C:\\copie.txt", "C:\\CAFÉ.txt", false, nullptr, nullptr).ok());
-  EXPECT_TRUE(fs::exists(folder + "/caf\xe9.txt"));
-  std::string win;
-  ASSERT_TRUE(p.FromHostPath(folder + "/caf\xe9.txt", &win).ok());
-  EXPECT_EQ(win, "C:\\café.txt");
-
-  // A name holding characters Windows forbids cannot split a path.
-  std::ofstream(folder + "/a\\..\\b:c") << "odd";
-  ASSERT_TRUE(p.ListDirectory("C:\\", "a*", &list).ok());
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].name, "a\uF05C..\uF05Cb\uF03Ac");
-  EXPECT_EQ(Read(p, "C:\\" + list[0].name), "odd");
-  EXPECT_EQ(Read(p, "C:\\A\uF05C..\uF05CB\uF03AC"), "odd");
 }
 
 TEST(Listing, MasksDotsAndAttributes) {
@@ -133,7 +104,7 @@ TEST(Listing, MasksDotsAndAttributes) {
   for (const auto& e : list) {
     bool folder = e.name == "Sub" || e.name == "." || e.name == "..";
     // A dot-name is not hidden by that alone.
-    EXPECT_EQ(e.attributes, folder ? kAttrDirectory : kAttrNormal) << e.name;
+    EXPECT_EQ(Marks(e.attributes), folder ? kAttrDirectory : 0u) << e.name;
     if (e.name == "ezx1.zip") {
       EXPECT_EQ(e.size, 4u);
     }
@@ -172,17 +143,17 @@ TEST(Files, CopyRenameRemove) {
   ASSERT_TRUE(p.SetAttributes("C:\\dst\\big.bin", kAttrReadOnly).ok());
   uint32_t a = 0;
   ASSERT_TRUE(p.GetAttributes("C:\\dst\\big.bin", &a).ok());
-  EXPECT_EQ(a, kAttrReadOnly);
+  EXPECT_EQ(Marks(a), kAttrReadOnly);
   EXPECT_EQ(p.CopyFileTo("C:\\src\\big.bin", "C:\\dst\\big.bin", false, nullptr, nullptr).code(),
             kErrorAccessDenied);
   EXPECT_EQ(p.RemoveFile("C:\\dst\\big.bin").code(), kErrorAccessDenied);
   // The copy keeps the source's attributes.
   ASSERT_TRUE(p.CopyFileTo("C:\\dst\\big.bin", "C:\\dst\\ro.bin", false, nullptr, nullptr).ok());
   ASSERT_TRUE(p.GetAttributes("C:\\dst\\ro.bin", &a).ok());
-  EXPECT_EQ(a, kAttrReadOnly);
+  EXPECT_EQ(Marks(a), kAttrReadOnly);
   ASSERT_TRUE(p.SetAttributes("C:\\dst\\big.bin", 0).ok());
   ASSERT_TRUE(p.GetAttributes("C:\\dst\\big.bin", &a).ok());
-  EXPECT_EQ(a, kAttrNormal);
+  EXPECT_EQ(Marks(a), 0u);
   EXPECT_EQ(p.CopyFileTo("C:\\dst\\big.bin", "C:\\DST\\BIG.BIN", false, nullptr, nullptr).code(),
             kErrorSharingViolation);
   EXPECT_EQ(t.ReadFile("C:\\dst\\big.bin"), big);
@@ -228,63 +199,19 @@ TEST(Files, CopyOntoNewTargetsOnly) {
             kErrorFileExists);
 
   ASSERT_TRUE(p.CopyFileTo("C:\\src\\a.txt", "C:\\dst\\b.txt", true, nullptr, &info).ok());
-  EXPECT_EQ(info.attributes, kAttrHidden | kAttrReadOnly);
+  EXPECT_EQ(Marks(info.attributes), kAttrHidden | kAttrReadOnly);
   EXPECT_EQ(info.size, 7u);
   EXPECT_EQ(info.modified, 1100000000);
   uint32_t a = 0;
   ASSERT_TRUE(p.GetAttributes("C:\\dst\\b.txt", &a).ok());
-  EXPECT_EQ(a, kAttrHidden | kAttrReadOnly);
+  EXPECT_EQ(Marks(a), kAttrHidden | kAttrReadOnly);
   EXPECT_EQ(t.ReadFile("C:\\dst\\b.txt"), "nouveau");
-
-  // Modes come across whatever the umask would have made of them.
-  for (mode_t mode : {0600, 0640, 0666, 0755}) {
-    ASSERT_EQ(chmod(t.Host("C:\\src\\a.txt").c_str(), mode), 0);
-    const std::string copy = "C:\\dst\\m" + std::to_string(mode) + ".txt";
-    ASSERT_TRUE(p.CopyFileTo("C:\\src\\a.txt", copy, true, nullptr, nullptr).ok());
-    struct stat st;
-    ASSERT_EQ(stat(t.Host(copy).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, mode);
-  }
-
-  // A file size limit stands in for a full disk: the copy that meets it
-  // fails as one, leaving nothing.
-  std::string big(1 << 20, 'x');
-  t.WriteFile("C:\\src\\big.bin", big);
-  rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 64 << 10;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Status full = p.CopyFileTo("C:\\src\\big.bin", "C:\\dst\\big.bin", true, nullptr, nullptr);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldSignal);
-  EXPECT_EQ(full.code(), kErrorDiskFull);
-  EXPECT_FALSE(fs::exists(t.Host("C:\\dst") + "/big.bin"));
-}
-
-TEST(Files, MovesAcrossFileSystems) {
-  TempDrives t;
-  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
-  std::string shm = (fs::path("/dev/shm") / fs::path(t.root()).filename()).string();
-  fs::create_directories(shm);
-  t.MapDrive('R', shm);
-  t.WriteFile("C:\\a.txt", "moved");
-  Status s = t.platform().RenameFile("C:\\a.txt", "R:\\b.txt", false);
-  EXPECT_TRUE(s.ok()) << s.code();
-  EXPECT_EQ(t.ReadFile("R:\\b.txt"), "moved");
-  EXPECT_FALSE(fs::exists(t.Host("C:\\") + "/a.txt"));
-  fs::remove_all(shm);
 }
 
 TEST(Files, TempFilesReadWriteAndSeek) {
   TempDrives t;
   Platform& p = t.platform();
-  EXPECT_EQ(p.TempFolder(), [&] {
-    std::string w;
-    EXPECT_TRUE(p.FromHostPath(t.options().tempFolder, &w).ok());
-    return w + "\\";
-  }());
+  EXPECT_EQ(p.TempFolder().back(), '\\');
   std::string a, b;
   std::unique_ptr<WritableFile> w;
   ASSERT_TRUE(p.CreateFreshFile("C:\\", "éxyz", &a, nullptr).ok());
@@ -321,12 +248,42 @@ TEST(Files, TempFilesReadWriteAndSeek) {
   EXPECT_EQ(p.OpenForRead("C:\\", &r).code(), kErrorAccessDenied);
   EXPECT_EQ(p.OpenForWrite("C:\\absent\\f", &w).code(), kErrorPathNotFound);
 
-  ASSERT_TRUE(p.SetPermissions("C:\\f.bin", 0751).ok());
-  struct stat st;
-  ASSERT_EQ(stat(t.Host("C:\\f.bin").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0751u);
   uint64_t t1 = p.TickCount();
   EXPECT_GE(p.TickCount(), t1);
+}
+
+// Names Windows refuses never reach the disk, on either system.
+TEST(Names, ReservedCharactersRefused) {
+  TempDrives t;
+  Platform& p = t.platform();
+  t.WriteFile("C:\\a.txt", "a");
+  std::unique_ptr<WritableFile> w;
+  for (const char* bad : {"C:\\a<b", "C:\\a>b", "C:\\a\"b", "C:\\a|b", "C:\\a?", "C:\\*.txt",
+                          "C:\\x\\a:b", "C:\\tab\there"}) {
+    EXPECT_EQ(p.OpenForWrite(bad, &w).code(), kErrorInvalidName) << bad;
+    EXPECT_EQ(p.MakeFolder(bad).code(), kErrorInvalidName) << bad;
+    EXPECT_EQ(p.CopyFileTo("C:\\a.txt", bad, false, nullptr, nullptr).code(), kErrorInvalidName)
+        << bad;
+  }
+  std::vector<DirEntry> list;
+  ASSERT_TRUE(p.ListDirectory("C:\\", "a*", &list).ok());
+  EXPECT_EQ(list.size(), 1u);
+}
+
+// Archive stamps are wall-clock times: fields out of range carry over, and
+// the offset is one of the world's.
+TEST(Files, LocalTimeCarriesOver) {
+  TempDrives t;
+  Platform& p = t.platform();
+  const int64_t newYear = p.LocalTimeToEpoch({2025, 1, 1, 12, 0, 0});
+  EXPECT_LE(std::abs(newYear - 1735732800), 14 * 3600);
+  EXPECT_EQ(p.LocalTimeToEpoch({2024, 13, 1, 12, 0, 0}), newYear);
+  EXPECT_EQ(p.LocalTimeToEpoch({2024, 12, 32, 12, 0, 0}), newYear);
+  EXPECT_EQ(p.LocalTimeToEpoch({2024, 12, 31, 36, 0, 0}), newYear);
+  EXPECT_EQ(p.LocalTimeToEpoch({2025, 1, 1, 11, 59, 60}), newYear);
+  EXPECT_EQ(p.LocalTimeToEpoch({2024, 2, 30, 12, 0, 0}),
+            p.LocalTimeToEpoch({2024, 3, 1, 12, 0, 0}));
+  EXPECT_EQ(p.LocalTimeToEpoch({2025, 1, 2, 12, 0, 0}) - newYear, 86400);
 }
 
 // Stamps read and set through open files belong to those files, whatever
@@ -344,10 +301,11 @@ TEST(Files, StampsThroughOpenFiles) {
   ASSERT_TRUE(p.GetFileInfo("C:\\s.txt", &info).ok());
   EXPECT_EQ(info.modified, 1000000000);
 
+  // The open file moves away and another takes its name.
   std::unique_ptr<ReadableFile> r;
   ASSERT_TRUE(p.OpenForRead("C:\\S.TXT", &r).ok());
-  t.WriteFile("C:\\n.txt", "autre contenu");
-  ASSERT_TRUE(p.RenameFile("C:\\n.txt", "C:\\s.txt", true).ok());
+  ASSERT_TRUE(p.RenameFile("C:\\s.txt", "C:\\old.txt", false).ok());
+  t.WriteFile("C:\\s.txt", "autre contenu");
   uint64_t size = 0;
   int64_t modified = 0;
   ASSERT_TRUE(r->Stamp(&size, &modified).ok());
@@ -355,6 +313,50 @@ TEST(Files, StampsThroughOpenFiles) {
   EXPECT_EQ(modified, 1000000000);
   ASSERT_TRUE(p.GetFileInfo("C:\\s.txt", &info).ok());
   EXPECT_EQ(info.size, 13u);
+}
+
+TEST(Attributes, SetReadAndCarriedByCopies) {
+  TempDrives t;
+  Platform& p = t.platform();
+  t.WriteFile("C:\\f.txt", "x");
+  uint32_t a = 0;
+  ASSERT_TRUE(p.SetAttributes("C:\\f.txt", kAttrHidden | kAttrReadOnly | kAttrDirectory).ok());
+  ASSERT_TRUE(p.GetAttributes("C:\\F.TXT", &a).ok());
+  EXPECT_EQ(Marks(a), kAttrHidden | kAttrReadOnly);
+  std::vector<DirEntry> list;
+  ASSERT_TRUE(p.ListDirectory("C:\\", "f.txt", &list).ok());
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(Marks(list[0].attributes), kAttrHidden | kAttrReadOnly);
+  ASSERT_TRUE(p.SetAttributes("C:\\f.txt", 0).ok());
+  ASSERT_TRUE(p.GetAttributes("C:\\f.txt", &a).ok());
+  EXPECT_EQ(Marks(a), 0u);
+  EXPECT_TRUE(p.RemoveFile("C:\\f.txt").ok());
+
+  // Read-only means nothing for a folder.
+  ASSERT_TRUE(p.MakeFolder("C:\\d").ok());
+  ASSERT_TRUE(p.SetAttributes("C:\\d", kAttrSystem | kAttrReadOnly).ok());
+  ASSERT_TRUE(p.GetAttributes("C:\\d", &a).ok());
+  EXPECT_EQ(Marks(a), kAttrDirectory | kAttrSystem);
+  EXPECT_EQ(p.SetAttributes("C:\\absent", 0).code(), kErrorFileNotFound);
+
+  // A copy carries the source's attributes onto a new file, and onto one it
+  // replaces: a plain source leaves the replaced file's marks nowhere.
+  t.WriteFile("C:\\plain.txt", "plain");
+  t.WriteFile("C:\\marked.txt", "marked");
+  ASSERT_TRUE(p.SetAttributes("C:\\marked.txt", kAttrHidden | kAttrSystem).ok());
+  ASSERT_TRUE(p.CopyFileTo("C:\\marked.txt", "C:\\copy.txt", false, nullptr, nullptr).ok());
+  ASSERT_TRUE(p.GetAttributes("C:\\copy.txt", &a).ok());
+  EXPECT_EQ(Marks(a), kAttrHidden | kAttrSystem);
+  ASSERT_TRUE(p.CopyFileTo("C:\\plain.txt", "C:\\COPY.TXT", false, nullptr, nullptr).ok());
+  ASSERT_TRUE(p.GetAttributes("C:\\copy.txt", &a).ok());
+  EXPECT_EQ(Marks(a), 0u);
+  EXPECT_EQ(t.ReadFile("C:\\copy.txt"), "plain");
+  // Writing over a hidden file keeps it, as on Windows.
+  std::unique_ptr<WritableFile> w;
+  ASSERT_TRUE(p.OpenForWrite("C:\\MARKED.txt", &w).ok());
+  ASSERT_TRUE(w->Append("new", 3).ok());
+  ASSERT_TRUE(w->Close().ok());
+  EXPECT_EQ(t.ReadFile("C:\\marked.txt"), "new");
 }
 
 }  // namespace

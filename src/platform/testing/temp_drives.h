@@ -1,28 +1,40 @@
-// A throw-away Wine-style prefix in a temporary folder, with the POSIX
-// platform on it installed as Sys() for the object's life.
+// A throw-away set of drives in a temporary folder, with the platform on it
+// installed as Sys() for the object's life. On Linux it is a Wine-style
+// prefix of its own. On Windows the letters are the system's: C: is the
+// real drive C (the Wine prefix's under Wine), and what a test leaves at its
+// root or on the desktop goes with the object; tests that map drives must
+// not run side by side.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
+#ifndef _WIN32
 #include "platform/posix/posix_platform.h"
+#endif
 
 namespace morv {
 
 class TempDrives {
  public:
+#ifdef _WIN32
+  TempDrives();
+#else
   // Fields of options left empty are filled so that nothing outside the
   // temporary folder is touched: prefix, start folder (drive C), home,
   // configuration folder (home/.config) and temporary folder.
   explicit TempDrives(PosixOptions options = {});
+#endif
   ~TempDrives();
   TempDrives(const TempDrives&) = delete;
   TempDrives& operator=(const TempDrives&) = delete;
 
   // Maps letter to hostFolder (by default a new folder in the temporary
-  // area) and returns the host folder.
+  // area) and returns the host folder. On Windows the host folder is a
+  // Windows path.
   std::string MapDrive(char letter, const std::string& hostFolder = "");
   // Maps letter to a fresh copy of the repository's sample medium, marked as
   // a pressed CD would be (hidden, system, read-only), and returns the host
@@ -36,13 +48,21 @@ class TempDrives {
   std::string ReadFile(const std::string& winPath);
 
   const std::string& root() const { return root_; }
+#ifndef _WIN32
   const PosixOptions& options() const { return options_; }
+#endif
   Platform& platform() { return *platform_; }
 
  private:
   std::string root_;
   std::string savedCwd_;
+#ifdef _WIN32
+  std::vector<std::pair<char, std::string>> mapped_;
+  std::string desktop_;
+  std::vector<std::string> rootBefore_, desktopBefore_;
+#else
   PosixOptions options_;
+#endif
   std::unique_ptr<Platform> platform_;
   Platform* previous_ = nullptr;
 };

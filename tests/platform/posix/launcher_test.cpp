@@ -88,17 +88,5 @@ TEST(LauncherTest, WrittenBesideTheLinkAndExecutable) {
   }
 }
 
-TEST(LauncherTest, SameFileThroughAnotherDriveAndCase) {
-  TempDrives drives;
-  const std::string medium = drives.MapDrive('d');
-  drives.WriteFile("D:\\MORVANTEC\\a.txt", "x");
-  drives.MapDrive('e', medium);
-  Platform& sys = drives.platform();
-  EXPECT_TRUE(sys.SameFile("D:\\MORVANTEC\\a.txt", "e:\\morvantec\\A.TXT"));
-  drives.WriteFile("D:\\MORVANTEC\\b.txt", "x");
-  EXPECT_FALSE(sys.SameFile("D:\\MORVANTEC\\a.txt", "D:\\MORVANTEC\\b.txt"));
-  EXPECT_FALSE(sys.SameFile("D:\\MORVANTEC\\a.txt", "D:\\MORVANTEC\\missing.txt"));
-}
-
 }  // namespace
 }  // namespace morv

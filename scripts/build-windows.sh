@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds for Windows with MinGW-w64 everything below the windows, with its
+# tests: x86-64 into build-win64/, i686 into build-win32/.
+#   scripts/build-windows.sh          build both
+#   scripts/build-windows.sh --test   build both, then run their tests under Wine
+# Each build folder gets a Wine prefix of its own (wine/), made on first use.
+# MORV_JOBS limits the parallel compilations.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  libz-mingw-w64-dev wine wine64 wine32:i386)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  # Wine runs 32-bit programs with its i386 half.
+  dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+builds=(build-win64:x86_64 build-win32:i686)
+for b in "${builds[@]}"; do
+  build=${b%%:*}
+  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-${b##*:}.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" ${MORV_JOBS:+-j"$MORV_JOBS"}
+done
+[ "${1:-}" = "--test" ] || exit 0
+
+export WINEDEBUG=-all
+# No Mono or Gecko installer: nothing here needs them, and they would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+status=0
+for b in "${builds[@]}"; do
+  build=${b%%:*}
+  export WINEPREFIX="$PWD/$build/wine"
+  if [ ! -f "$WINEPREFIX/.morv-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+    # Windows shows names that begin with a dot; Wine hides them unless told.
+    wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.morv-ready"
+  fi
+  # One Wine server for the whole run (started afresh for each test it
+  # costs a second or two), with its services started here, not by the
+  # first test, whose output they would hold open. Drive letters belong to
+  # the whole prefix, so the tests take turns.
+  wineserver -p
+  wine cmd /c exit >/dev/null 2>&1
+  ctest --test-dir "$build" --output-on-failure --timeout 300 || status=1
+  wineserver -k || true
+done
+exit $status

@@ -1,0 +1,13 @@
+// The platform on Windows: the Win32 API itself, wide-character calls at the
+// boundary and UTF-8 inside. Errors are the system's own codes.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace morv {
+
+std::unique_ptr<Platform> NewWin32Platform();
+
+}  // namespace morv

@@ -1,0 +1,2 @@
+// A real DLL for the module loader's tests.
+extern "C" __declspec(dllexport) int MorvTestAnswer() { return 42; }

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/testing/temp_drives.h"
+
+namespace morv {
+namespace {
+
+// Host paths are the paths themselves; the desktop is the user's own, and
+// shell links need nothing beside them.
+TEST(Win32, HostPathsDesktopAndLaunchers) {
+  TempDrives t;
+  Platform& p = t.platform();
+  std::string host, win;
+  ASSERT_TRUE(p.ToHostPath("C:\\Été\\a.txt", &host).ok());
+  EXPECT_EQ(host, "C:\\Été\\a.txt");
+  ASSERT_TRUE(p.FromHostPath("C:\\Été\\a.txt", &win).ok());
+  EXPECT_EQ(win, "C:\\Été\\a.txt");
+  std::string desktop;
+  ASSERT_TRUE(p.DesktopFolder(&desktop).ok());
+  EXPECT_TRUE(p.IsFolder(desktop)) << desktop;
+  EXPECT_TRUE(p.AddDesktopLauncher(desktop + "\\ORNA.LNK", "ORNA", "C:\\ORNA.exe", "C:\\").ok());
+  std::vector<DirEntry> list;
+  ASSERT_TRUE(p.ListDirectory(desktop, "ORNA.*", &list).ok());
+  EXPECT_TRUE(list.empty());
+}
+
+// Names of devices would swallow what is written to them.
+TEST(Win32, DeviceNamesRefused) {
+  TempDrives t;
+  Platform& p = t.platform();
+  std::unique_ptr<WritableFile> w;
+  EXPECT_EQ(p.OpenForWrite("C:\\con.txt", &w).code(), kErrorInvalidName);
+  EXPECT_EQ(p.MakeFolder("C:\\d\\NUL").code(), kErrorInvalidName);
+  t.WriteFile("C:\\a.txt", "a");
+  EXPECT_EQ(p.CopyFileTo("C:\\a.txt", "C:\\Com1 .zip", false, nullptr, nullptr).code(),
+            kErrorInvalidName);
+  EXPECT_EQ(p.RenameFile("C:\\a.txt", "C:\\lpt9", false).code(), kErrorInvalidName);
+  ASSERT_TRUE(p.OpenForWrite("C:\\console.txt", &w).ok());
+  ASSERT_TRUE(p.MakeFolder("C:\\COM10").ok());
+  EXPECT_EQ(t.ReadFile("C:\\a.txt"), "a");
+}
+
+// Paths longer than MAX_PATH take the "\\?\" form inside the platform.
+TEST(Win32, PathsBeyondMaxPath) {
+  TempDrives t;
+  Platform& p = t.platform();
+  std::string folder = "C:\\long";
+  ASSERT_TRUE(p.MakeFolder(folder).ok());
+  while (folder.size() < 300) {
+    folder += "\\dossier-" + std::to_string(folder.size());
+    ASSERT_TRUE(p.MakeFolder(folder).ok()) << folder.size();
+  }
+  std::unique_ptr<WritableFile> w;
+  ASSERT_TRUE(p.OpenForWrite(folder + "\\données.txt", &w).ok());
+  ASSERT_TRUE(w->Append("loin", 4).ok());
+  ASSERT_TRUE(w->Close().ok());
+  ASSERT_TRUE(
+      p.CopyFileTo(folder + "\\DONNÉES.TXT", folder + "\\copie.txt", true, nullptr, nullptr).ok());
+  std::vector<DirEntry> list;
+  ASSERT_TRUE(p.ListDirectory(folder, "*.txt", &list).ok());
+  EXPECT_EQ(list.size(), 2u);
+  FileInfo info;
+  ASSERT_TRUE(p.GetFileInfo(folder + "\\copie.txt", &info).ok());
+  EXPECT_EQ(info.size, 4u);
+  ASSERT_TRUE(p.RenameFile(folder + "\\copie.txt", folder + "\\autre.txt", false).ok());
+  EXPECT_TRUE(p.RemoveFile(folder + "\\autre.txt").ok());
+  EXPECT_TRUE(p.RemoveFile(folder + "\\données.txt").ok());
+  EXPECT_TRUE(p.RemoveFolder(folder).ok());
+}
+
+// A letter whose folder is gone is a drive with no medium: 21 from every
+// call, never a box.
+TEST(Win32, DriveWithoutMedium) {
+  TempDrives t;
+  Platform& p = t.platform();
+  const std::string d = t.MapDrive('D');
+  t.WriteFile("D:\\a.txt", "a");
+  ASSERT_TRUE(p.RemoveFile("D:\\a.txt").ok());
+  ASSERT_TRUE(p.RemoveFolder(d).ok());
+  uint32_t a = 0;
+  EXPECT_EQ(p.GetAttributes("D:\\a.txt", &a).code(), kErrorNotReady);
+  std::vector<DirEntry> list;
+  EXPECT_EQ(p.ListDirectory("D:\\", "*", &list).code(), kErrorNotReady);
+  std::unique_ptr<ReadableFile> r;
+  EXPECT_EQ(p.OpenForRead("D:\\a.txt", &r).code(), kErrorNotReady);
+  EXPECT_EQ(p.SetCurrentFolder("D:\\").code(), kErrorNotReady);
+  VolumeInfo info;
+  EXPECT_FALSE(p.GetVolumeInfo("D:\\", &info).ok());
+}
+
+// An exception from the slice callback comes out of the copy, which leaves
+// nothing behind; a target held open elsewhere is left alone.
+TEST(Win32, CopyStoppedOrRefused) {
+  TempDrives t;
+  Platform& p = t.platform();
+  t.WriteFile("C:\\src.bin", std::string(5 << 20, 's'));
+  const auto stop = [](uint64_t, uint64_t) { throw std::runtime_error("stop"); };
+  EXPECT_THROW((void)p.CopyFileTo("C:\\src.bin", "C:\\dst.bin", false, stop, nullptr),
+               std::runtime_error);
+  uint32_t a = 0;
+  EXPECT_EQ(p.GetAttributes("C:\\dst.bin", &a).code(), kErrorFileNotFound);
+
+  t.WriteFile("C:\\held.bin", "gardé");
+  std::unique_ptr<WritableFile> held;
+  ASSERT_TRUE(p.OpenForWrite("C:\\held.bin", &held).ok());
+  ASSERT_TRUE(held->Append("gardé", 6).ok());
+  EXPECT_EQ(p.CopyFileTo("C:\\src.bin", "C:\\HELD.BIN", false, nullptr, nullptr).code(),
+            kErrorSharingViolation);
+  ASSERT_TRUE(held->Close().ok());
+  EXPECT_EQ(t.ReadFile("C:\\held.bin"), "gardé");
+}
+
+// Modules by bare name come from the program's folder or System32, never
+// from the current folder; a path loads the file it names.
+TEST(Win32, RealModules) {
+  TempDrives t;
+  Platform& p = t.platform();
+  using Answer = int (*)();
+  ModuleHandle m = nullptr;
+  ASSERT_TRUE(p.LoadModule("morvtestmod", &m).ok());
+  ASSERT_NE(p.FindEntryPoint(m, "MorvTestAnswer"), nullptr);
+  EXPECT_EQ(reinterpret_cast<Answer>(p.FindEntryPoint(m, "MorvTestAnswer"))(), 42);
+  EXPECT_EQ(p.FindEntryPoint(m, "Absent"), nullptr);
+  EXPECT_EQ(p.FoldCase(p.ModulePath(m)), p.FoldCase(p.ProgramFolder() + "\\morvtestmod.dll"));
+  p.UnloadModule(m);
+
+  ASSERT_TRUE(p.CopyFileTo(p.ProgramFolder() + "\\morvtestmod.dll", "C:\\morvcwd.dll", false,
+                           nullptr, nullptr)
+                  .ok());
+  ASSERT_EQ(p.CurrentFolder(), "C:\\");
+  EXPECT_EQ(p.LoadModule("morvcwd.dll", &m).code(), kErrorModNotFound);
+  ASSERT_TRUE(p.LoadModule("C:\\morvcwd.dll", &m).ok());
+  EXPECT_EQ(reinterpret_cast<Answer>(p.FindEntryPoint(m, "MorvTestAnswer"))(), 42);
+  p.UnloadModule(m);
+
+  ASSERT_TRUE(p.LoadModule("version.dll", &m).ok());
+  EXPECT_NE(p.FindEntryPoint(m, "GetFileVersionInfoSizeW"), nullptr);
+  p.UnloadModule(m);
+}
+
+}  // namespace
+}  // namespace morv
