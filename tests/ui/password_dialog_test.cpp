@@ -82,6 +82,24 @@ TEST_F(QtPasswordTest, TypedPasswordComesBackOnOk) {
   EXPECT_EQ(port_.ApplicationWindow(), 0u);
 }
 
+TEST_F(QtPasswordTest, EnterAnswersOkAndEscapeCancel) {
+  TPasswordDlg dialog("Mot de passe", "", 3);
+  WhenShown(dialog, [&](FormWindow& w) {
+    QTest::keyClicks(w.WidgetOf("Edit"), "secret");
+    QTest::keyClick(w.WidgetOf("Edit"), Qt::Key_Return);
+  });
+  EXPECT_EQ(dialog.Run(), kResultOk);
+  EXPECT_EQ(dialog.Text(), "secret");
+  WhenShown(dialog, [&](FormWindow& w) { QTest::keyClick(w.WidgetOf("Edit"), Qt::Key_Escape); });
+  EXPECT_EQ(dialog.Run(), kResultCancel);
+  // A focused button takes Enter itself.
+  WhenShown(dialog, [&](FormWindow& w) {
+    w.WidgetOf("NoToAllButton")->setFocus();
+    QTest::keyClick(w.WidgetOf("NoToAllButton"), Qt::Key_Return);
+  });
+  EXPECT_EQ(dialog.Run(), kResultNoToAll);
+}
+
 TEST_F(QtPasswordTest, NoToAllAndTheCloseBox) {
   TPasswordDlg dialog("Mot de passe", "", 3);
   WhenShown(dialog, [&](FormWindow& w) {
