@@ -32,11 +32,14 @@ wait_for() {
   exit 1
 }
 
-# The server picks a free display and writes its number once it listens.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# The server picks a free display and writes its number once it listens;
+# it must not reset when a probing client leaves.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for Xvfb test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")"
+x_ready() { xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; }
+wait_for Xvfb x_ready
 
 # The stock configuration, nothing of the user's.
 XDG_CONFIG_HOME="$work" XDG_CACHE_HOME="$work" \
@@ -45,4 +48,6 @@ pids+=($!)
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 wait_for openbox wm_ready
 
-QT_QPA_PLATFORM=xcb "$@"
+# No session bus on this display: without an address, libdbus would try to
+# start one through X for Qt's accessibility bridge (and leak doing so).
+DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" QT_QPA_PLATFORM=xcb "$@"
