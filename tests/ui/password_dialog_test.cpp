@@ -84,20 +84,21 @@ TEST_F(QtPasswordTest, TypedPasswordComesBackOnOk) {
 
 TEST_F(QtPasswordTest, EnterAnswersOkAndEscapeCancel) {
   TPasswordDlg dialog("Mot de passe", "", 3);
-  WhenShown(dialog, [&](FormWindow& w) {
-    QTest::keyClicks(w.WidgetOf("Edit"), "secret");
-    QTest::keyClick(w.WidgetOf("Edit"), Qt::Key_Return);
-  });
-  EXPECT_EQ(dialog.Run(), kResultOk);
+  // A key in a widget; should it do nothing, another button ends the dialog.
+  auto press = [&](const char* widget, Qt::Key key, const char* otherwise) {
+    WhenShown(dialog, [=, this](FormWindow& w) {
+      w.WidgetOf(widget)->setFocus();
+      QTest::keyClick(w.WidgetOf(widget), key);
+      if (w.isVisible()) QTest::mouseClick(Button(w, otherwise), Qt::LeftButton);
+    });
+    return dialog.Run();
+  };
+  WhenShown(dialog, [](FormWindow& w) { QTest::keyClicks(w.WidgetOf("Edit"), "secret"); });
+  EXPECT_EQ(press("Edit", Qt::Key_Return, "CancelButton"), kResultOk);
   EXPECT_EQ(dialog.Text(), "secret");
-  WhenShown(dialog, [&](FormWindow& w) { QTest::keyClick(w.WidgetOf("Edit"), Qt::Key_Escape); });
-  EXPECT_EQ(dialog.Run(), kResultCancel);
+  EXPECT_EQ(press("Edit", Qt::Key_Escape, "OkButton"), kResultCancel);
   // A focused button takes Enter itself.
-  WhenShown(dialog, [&](FormWindow& w) {
-    w.WidgetOf("NoToAllButton")->setFocus();
-    QTest::keyClick(w.WidgetOf("NoToAllButton"), Qt::Key_Return);
-  });
-  EXPECT_EQ(dialog.Run(), kResultNoToAll);
+  EXPECT_EQ(press("NoToAllButton", Qt::Key_Return, "CancelButton"), kResultNoToAll);
 }
 
 TEST_F(QtPasswordTest, NoToAllAndTheCloseBox) {

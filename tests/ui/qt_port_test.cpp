@@ -276,6 +276,7 @@ TEST(QtDialogTest, EnterPressesTheFocusedButton) {
     WhenModal([] { KeysInModal({Qt::Key_Return}); });
     btVA->setFocus();
     QTest::keyClick(btVA, Qt::Key_Return);
+    if (window.isVisible()) port.Call([&] { fsave.btANClick(); });  // not to hang on a fault
   });
   Ui().ShowModal(fsave);
   EXPECT_TRUE(focused);
