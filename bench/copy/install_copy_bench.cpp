@@ -53,6 +53,10 @@ class TimingPort : public ScriptedPort {
     Tick();
     ScriptedPort::ProcessNonInput();
   }
+  void ProcessMessages() override {
+    Tick();
+    ScriptedPort::ProcessMessages();
+  }
   void Start() {
     started_ = false;
     longest = 0;

@@ -40,6 +40,9 @@ TPasswordDlg::TPasswordDlg(const std::string& formCaption, const std::string& pr
       modalResult = result;
       closeRequested = true;
     };
+    // Standard OK and Cancel buttons: Enter and Escape press them.
+    if (result == kResultOk) defaultButton = &b;
+    if (result == kResultCancel) cancelButton = &b;
   }
   onCloseBox = [this] {
     modalResult = kResultCancel;

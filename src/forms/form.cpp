@@ -60,4 +60,15 @@ int Form::ZOrder(const Control& c) const {
 
 bool Form::IsAbove(const Control& a, const Control& b) const { return ZOrder(a) > ZOrder(b); }
 
+void ChooseItem(Control& group, int item) {
+  if (item == group.itemIndex) return;
+  group.itemIndex = item;
+  if (group.onClick) group.onClick();
+}
+
+int ArrowItem(const Control& group, int from, int step) {
+  const int n = static_cast<int>(group.items.size());
+  return n == 0 ? -1 : ((from + step) % n + n) % n;
+}
+
 }  // namespace morv

@@ -116,6 +116,10 @@ class Form {
   bool closeRequested = false;
   // Called when the user closes the window from its title bar.
   std::function<void()> onCloseBox;
+  // Buttons that Enter (when no button has the focus) and Escape press; a
+  // focused button always takes Enter itself. Null: the key means nothing.
+  Control* defaultButton = nullptr;
+  Control* cancelButton = nullptr;
 
   // Adds a control on top of its siblings.
   Control& Add(const std::string& name, ControlKind kind, Control* parent, int left, int top,
@@ -141,5 +145,12 @@ class Form {
   std::vector<std::unique_ptr<Control>> controls_;
   uint64_t generation_ = 0;
 };
+
+// A radio group's item chosen by a click, or by an arrow key moving onto it:
+// the group's onClick runs when the choice changes.
+void ChooseItem(Control& group, int item);
+// The item an arrow key moves to from the focused one (step -1 or +1),
+// wrapping round the group as Windows does.
+int ArrowItem(const Control& group, int from, int step);
 
 }  // namespace morv

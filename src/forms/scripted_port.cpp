@@ -2,21 +2,7 @@
 
 namespace morv {
 
-int DefaultButton(BoxButtons buttons) {
-  switch (buttons) {
-    case BoxButtons::Ok:
-    case BoxButtons::OkCancel:
-      return kResultOk;
-    case BoxButtons::AbortRetryIgnore:
-      return kResultAbort;
-    case BoxButtons::YesNo:
-    case BoxButtons::YesNoCancel:
-      return kResultYes;
-  }
-  return kResultOk;
-}
-
-int ScriptedPort::ShowBox(const BoxRequest& request) {
+int ScriptedPort::RunBox(const BoxRequest& request) {
   int result;
   if (!boxAnswers.empty()) {
     result = boxAnswers.front();
@@ -30,7 +16,7 @@ int ScriptedPort::ShowBox(const BoxRequest& request) {
   return result;
 }
 
-void ScriptedPort::ShowModal(Form& form) {
+void ScriptedPort::RunModal(Form& form) {
   modalForms.push_back(form.caption);
   form.closeRequested = false;
   form.visible = true;

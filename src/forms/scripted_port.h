@@ -40,8 +40,6 @@ class ScriptedPort : public UiPort {
   bool terminated = false;
   std::string title = "INSTALLATION LOGICIELS MORVANTEC";
 
-  int ShowBox(const BoxRequest& request) override;
-  void ShowModal(Form& form) override;
   void CloseForm(Form& form) override;
   void ShowForm(Form& form) override { form.visible = true; }
   Cursor GetCursor() override { return cursor_; }
@@ -49,13 +47,17 @@ class ScriptedPort : public UiPort {
   void RepaintNow(Form&) override { ++repaints; }
   void ProcessMessages() override;
   void ProcessNonInput() override { ++processNonInputCalls; }
-  void ShowErrorBox(const std::string& text) override { errors.push_back(text); }
   void Terminate() override { terminated = true; }
   std::uintptr_t ApplicationWindow() override { return 1; }
   std::string ApplicationTitle() override { return title; }
 
   // Texts of the boxes shown so far.
   std::vector<std::string> BoxTexts() const;
+
+ protected:
+  int RunBox(const BoxRequest& request) override;
+  void RunModal(Form& form) override;
+  void RunErrorBox(const std::string& text) override { errors.push_back(text); }
 
  private:
   Cursor cursor_ = Cursor::Default;
@@ -73,8 +75,5 @@ class ScopedUi {
  private:
   UiPort* previous_;
 };
-
-// The default button of a button set: OK when present, else Yes.
-int DefaultButton(BoxButtons buttons);
 
 }  // namespace morv

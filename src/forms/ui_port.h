@@ -43,12 +43,18 @@ class UiPort {
   UiPort& operator=(const UiPort&) = delete;
   virtual ~UiPort() = default;
 
+  // While a box or a form waits for the user, the normal arrow shows; the
+  // cursor it replaced comes back afterwards.
+
   // Shows a modal message box and returns the button pressed; 2 when it was
   // closed from its title bar.
-  virtual int ShowBox(const BoxRequest& request) = 0;
+  int ShowBox(const BoxRequest& request);
   // Shows the form modally until it is closed (closeRequested set by a
   // handler, or its close box).
-  virtual void ShowModal(Form& form) = 0;
+  void ShowModal(Form& form);
+  // The general error box: application title, stop icon, one OK.
+  void ShowErrorBox(const std::string& text);
+
   // Ends a modal loop or hides a form.
   virtual void CloseForm(Form& form) = 0;
   // Shows a form without a modal loop (the main window).
@@ -62,14 +68,18 @@ class UiPort {
   // Lets pending events run except user input, so that the window stays
   // painted and answers the desktop's pings during a long copy.
   virtual void ProcessNonInput() = 0;
-  // The general error box: application title, stop icon, one OK.
-  virtual void ShowErrorBox(const std::string& text) = 0;
   // Asks the event loop to end the program.
   virtual void Terminate() = 0;
   // Owner of every box and dialog; 0 when there is none.
   virtual std::uintptr_t ApplicationWindow() = 0;
   // The application title, captions plain boxes.
   virtual std::string ApplicationTitle() = 0;
+
+ protected:
+  // What the three above do on the screen.
+  virtual int RunBox(const BoxRequest& request) = 0;
+  virtual void RunModal(Form& form) = 0;
+  virtual void RunErrorBox(const std::string& text) = 0;
 };
 
 // The UI port of this process (set once at start-up; tests install their own).
@@ -81,6 +91,12 @@ UiPort* SetUi(UiPort* port);
 int InformationBox(const std::string& text, BoxButtons buttons = BoxButtons::Ok);
 int ConfirmationBox(const std::string& text, BoxButtons buttons);
 int PlainBox(const std::string& text, BoxButtons buttons = BoxButtons::Ok);
+
+// The button a message box presses for Enter when no other has the focus:
+// OK when present, else Yes; and the one Escape presses: Cancel, else No,
+// else OK (Abort in the abort-retry-ignore set).
+int DefaultButton(BoxButtons buttons);
+int EscapeButton(BoxButtons buttons);
 
 // The general error box text: a full stop is added when the text has none.
 std::string ErrorBoxText(const std::string& text);

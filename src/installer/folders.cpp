@@ -64,6 +64,10 @@ std::string InOutErrorText(int code) {
   }
 }
 
+std::string InOutProblemText(uint32_t code) {
+  return "Erreur E/S " + std::to_string(code) + " : " + ErrorReason(code);
+}
+
 EInOutError::EInOutError(int code) : std::runtime_error(InOutErrorText(code)), code_(code) {}
 
 namespace {

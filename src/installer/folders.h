@@ -1,6 +1,7 @@
 // Folder listing and path utilities, over the platform.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,9 @@ class EInOutError : public std::runtime_error {
 
 // The French text of an input/output error code ("Fichier introuvable" …).
 std::string InOutErrorText(int code);
+// The code and its reason, as problem lists give them: "Erreur E/S 112 :
+// espace insuffisant sur le disque".
+std::string InOutProblemText(uint32_t code);
 
 enum class ListKinds { Folders, Files, Both };
 

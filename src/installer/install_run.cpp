@@ -19,6 +19,10 @@ const char* const kPartialCopyText =
     "La copie des fichiers est terminée, mais certains fichiers n'ont pas pu être installés. "
     "Vous pouvez créer les raccourcis sur le bureau pour les logiciels installés.";
 const char* const kNothingCopiedText = "Aucun fichier n'a pu être copié.";
+const char* const kNoDialogText =
+    "La fenêtre de choix du dossier de destination n'a pas pu être créée : l'installation est "
+    "impossible.";
+const char* const kStoppedText = "L'installation a été arrêtée.";
 
 namespace {
 
@@ -35,6 +39,24 @@ std::set<int> g_installed;
 size_t g_ownFileCount = 0;
 // Where the edition being installed put its own files; empty when nowhere.
 std::string g_installedFolder;
+
+// Thrown at a safe point of the run once the user asked it to stop. Not a
+// std::exception, so that no edition's guard takes it for a failure.
+struct RunStopped {};
+
+// A safe point of the run, between two files: pending input runs, so that
+// "Annuler" is seen, and the run stops here when it was pressed.
+void SafePoint(TMF& mf) {
+  Ui().ProcessMessages();
+  if (mf.StopRequested()) throw RunStopped{};
+}
+
+// Creates folder and its parents. False also when it is not there
+// afterwards: CreateFolderPath says true for a root of a missing drive or a
+// short relative name without making anything.
+bool MakeDestination(const std::string& folder) {
+  return CreateFolderPath(folder) && FolderExists(folder);
+}
 
 // Appends folder's files (listed, so hidden and system ones stay out).
 size_t AppendFiles(const std::string& folder, StringList& list) {
@@ -58,13 +80,12 @@ bool NoteUnreadable(const std::string& folder) {
   uint32_t attributes = 0;
   const Status s = Sys().GetAttributes(NormalizePath(folder), &attributes);
   if (s.ok() || s.code() == kErrorFileNotFound || s.code() == kErrorPathNotFound) return false;
-  g_problems.push_back(NormalizePath(folder) + " : " + InOutErrorText(int(s.code())));
+  g_problems.push_back(NormalizePath(folder) + " : " + InOutProblemText(s.code()));
   return true;
 }
 
-void NoteFolderNotCreated(const TMF& mf) {
-  g_problems.push_back(CurrentProductName + " : le dossier " + mf.DestDir +
-                       " n'a pas pu être créé");
+void NoteFolderNotCreated(const std::string& productName, const TMF& mf) {
+  g_problems.push_back(productName + " : le dossier " + mf.DestDir + " n'a pas pu être créé");
 }
 
 // Copies one gathered file into DestDir; the window shows it and stays
@@ -79,7 +100,7 @@ bool CopyListedFile(TMF& mf, const std::string& path) {
   const Status s = CopyOneFile(FileNameOfPath(path), NormalizePath(FolderOfPath(path)),
                                NormalizePath(mf.DestDir + "\\"), &mf);
   if (!s.ok()) {
-    g_problems.push_back(path + " : " + InOutErrorText(int(s.code())));
+    g_problems.push_back(path + " : " + InOutProblemText(s.code()));
     return false;
   }
   AnyFileCopied = true;
@@ -108,11 +129,16 @@ void ShowInterrupted() {
 }
 
 // Expands one archive of the current folder entry by entry. It is deleted
-// only when every entry came out, since its content would be lost.
-void ExpandArchive(const std::string& archiveName, const std::string& folder) {
+// only when every entry came out, since its content would be lost. A stop
+// asked for meanwhile ends the entry under way (the library leaves nothing
+// of it) and the run.
+void ExpandArchive(TMF& mf, const std::string& archiveName, const std::string& folder) {
   std::string reason;
   {
     TArchive archive;
+    archive.OnProgress = [&mf](TArchive& sender, int, const std::string&, int64_t) {
+      if (mf.StopRequested()) sender.CancelRequested = true;
+    };
     archive.SetZipFileName(archiveName);
     const size_t n = archive.Entries().size();
     if (archive.ZipFileName().empty()) {
@@ -124,6 +150,7 @@ void ExpandArchive(const std::string& archiveName, const std::string& folder) {
         archive.FileSpecs.push_back(archive.EntryAt(i).EntryName);
         archive.ExtractOptions = ExtractDirNames | ExtractOverwrite;
         archive.ExtractSelected();
+        if (mf.StopRequested()) throw RunStopped{};
         if (archive.ExtractedCount() > 0) continue;
         if (archive.LastErrorCode() >= 10701 && archive.LastErrorCode() <= 10705) {
           reason = "la bibliothèque d'extraction XTRDLL.DLL n'a pas pu être chargée";
@@ -138,7 +165,7 @@ void ExpandArchive(const std::string& archiveName, const std::string& folder) {
   }
   if (reason.empty()) {
     if (Status s = Sys().RemoveFile(archiveName); !s.ok())
-      g_problems.push_back(folder + "\\" + archiveName + " : " + InOutErrorText(int(s.code())));
+      g_problems.push_back(folder + "\\" + archiveName + " : " + InOutProblemText(s.code()));
     return;
   }
   const std::string text = "L'archive " + folder + "\\" + archiveName +
@@ -154,6 +181,24 @@ std::string ProblemsText() {
     text += "\r\n" + g_problems[i];
   if (g_problems.size() > kProblemsShown)
     text += "\r\n… et " + std::to_string(g_problems.size() - kProblemsShown) + " autre(s).";
+  return text;
+}
+
+// What the user is told when the run stopped at their request: the editions
+// installed, the one cut short, those not installed.
+std::string StoppedText(const StringList& installed, const std::string& partial,
+                        const StringList& notInstalled) {
+  auto names = [](const StringList& list) {
+    if (list.empty()) return std::string("aucun");
+    std::string text = list[0];
+    for (size_t i = 1; i < list.size(); ++i) text += ", " + list[i];
+    return text;
+  };
+  std::string text =
+      std::string(kStoppedText) + "\r\n\r\nLogiciels installés : " + names(installed) + ".";
+  if (!partial.empty()) text += "\r\nInstallé en partie : " + partial + ".";
+  text += "\r\nLogiciels non installés : " + names(notInstalled) + ".";
+  if (!g_problems.empty()) text += "\r\n\r\n" + ProblemsText();
   return text;
 }
 
@@ -198,29 +243,29 @@ void CopyGatheredFiles(TMF& mf) {
   if (mf.CopyList.empty()) return;
   try {
     mf.DestDir = NormalizePath("C:\\MORVANTEC\\" + DestFolderName + "\\");
-    if (!CreateFolderPath(mf.DestDir)) {
-      NoteFolderNotCreated(mf);
+    if (!MakeDestination(mf.DestDir)) {
+      NoteFolderNotCreated(CurrentProductName, mf);
       return;
     }
     AskDestination(mf, CurrentProductName);
     if (mf.DestDir.empty()) return;
-    if (!CreateFolderPath(mf.DestDir)) {
-      NoteFolderNotCreated(mf);
+    if (!MakeDestination(mf.DestDir)) {
+      NoteFolderNotCreated(CurrentProductName, mf);
       ShortcutsOffered = true;
       return;
     }
     Ui().SetCursor(Cursor::HourGlass);
     Ui().RepaintNow(mf);
-    size_t ownCopied = 0;
     for (size_t i = 0; i < mf.CopyList.size(); ++i) {
-      if (CopyListedFile(mf, mf.CopyList[i]) && i < g_ownFileCount) ++ownCopied;
+      SafePoint(mf);
+      if (CopyListedFile(mf, mf.CopyList[i]) && i < g_ownFileCount && g_installedFolder.empty())
+        g_installedFolder = AbsoluteFolder(mf.DestDir);
       Ui().RepaintNow(mf);
       mf.AdvanceProgress();
       Ui().RepaintNow(mf);
     }
     mf.lb6.caption.clear();
     Ui().SetCursor(Cursor::Default);
-    g_installedFolder = ownCopied > 0 ? AbsoluteFolder(mf.DestDir) : "";
     ShortcutsOffered = true;
   } catch (const std::exception&) {
     ShowInterrupted();
@@ -234,15 +279,22 @@ void InstallTreeProduct(TMF& mf, const std::string& name) {
     mf.DestDir = NormalizePath("C:\\MORVANTEC\\" + name + "\\");
     ListTree(NormalizePath(SourceRoot + "\\" + name), TreeFileList, mf.DirList);
     if (TreeFileList.empty()) NoteUnreadable(SourceRoot + "\\" + name);
-    if (!CreateFolderPath(NormalizePath(mf.DestDir))) return;
+    if (!MakeDestination(NormalizePath(mf.DestDir))) {
+      NoteFolderNotCreated(name, mf);
+      return;
+    }
     AskDestination(mf, name);
     // A cancelled dialog leaves DestDir empty, and creating it fails.
-    if (!CreateFolderPath(NormalizePath(mf.DestDir))) return;
+    if (!MakeDestination(NormalizePath(mf.DestDir))) {
+      NoteFolderNotCreated(name, mf);
+      return;
+    }
     Ui().SetCursor(Cursor::HourGlass);
     Ui().RepaintNow(mf);
-    size_t copied = 0;
     for (const std::string& path : TreeFileList) {
-      if (CopyListedFile(mf, path)) ++copied;
+      SafePoint(mf);
+      if (CopyListedFile(mf, path) && g_installedFolder.empty())
+        g_installedFolder = AbsoluteFolder(mf.DestDir);
       mf.AdvanceProgress();
       Ui().RepaintNow(mf);
     }
@@ -250,12 +302,11 @@ void InstallTreeProduct(TMF& mf, const std::string& name) {
     const StringList archives = ListFolder(mf.DestDir, "ezx*.zip", ListKinds::Files, &folder);
     if (!archives.empty()) {
       Ui().SetCursor(Cursor::HourGlass);
-      for (const std::string& archive : archives) ExpandArchive(archive, folder);
+      for (const std::string& archive : archives) ExpandArchive(mf, archive, folder);
       Ui().SetCursor(Cursor::Default);
     }
     mf.lb6.caption.clear();
     Ui().SetCursor(Cursor::Default);
-    if (copied > 0) g_installedFolder = AbsoluteFolder(folder);
   } catch (const std::exception&) {
     ShowInterrupted();
   }
@@ -263,6 +314,10 @@ void InstallTreeProduct(TMF& mf, const std::string& name) {
 
 void InstallRun(TMF& mf) {
   try {
+    if (mf.FSave == nullptr) {
+      PlainBox(kNoDialogText);
+      return;
+    }
     ShortcutsOffered = false;
     g_problems.clear();
     g_archiveProblems = 0;
@@ -280,21 +335,44 @@ void InstallRun(TMF& mf) {
       return;
     }
     mf.ShowRunning(int(mf.CountList.size()));
-    for (const Product* p : selected) {
-      g_installedFolder.clear();
-      if (p->mode == CopyMode::Flat) {
-        GatherProductFiles(mf, p->code);
-        CopyGatheredFiles(mf);
-      } else {
-        InstallTreeProduct(mf, p->displayName);
-        if (p->code == 20 || p->code == 21) ShortcutsOffered = true;
+    StringList installed, notInstalled;
+    std::string partial;
+    size_t next = 0;
+    try {
+      for (; next < selected.size(); ++next) {
+        const Product* p = selected[next];
+        g_installedFolder.clear();
+        // Input that waited during the last copies, before another dialog opens.
+        SafePoint(mf);
+        if (p->mode == CopyMode::Flat) {
+          GatherProductFiles(mf, p->code);
+          CopyGatheredFiles(mf);
+        } else {
+          InstallTreeProduct(mf, p->displayName);
+          if (p->code == 20 || p->code == 21) ShortcutsOffered = true;
+        }
+        (g_installedFolder.empty() ? notInstalled : installed).push_back(p->displayName);
+        if (p->shortcutStem == nullptr) continue;
+        InstalledDir(p->code) = mf.DestDir + "\\";
+        if (!g_installedFolder.empty()) {
+          InstalledDir(p->code) = g_installedFolder;
+          g_installed.insert(p->code);
+        }
       }
-      if (p->shortcutStem == nullptr) continue;
-      InstalledDir(p->code) = mf.DestDir + "\\";
-      if (!g_installedFolder.empty()) {
-        InstalledDir(p->code) = g_installedFolder;
-        g_installed.insert(p->code);
-      }
+    } catch (const RunStopped&) {
+      // Whatever the edition cut short copied stays where it went.
+      const std::string& name = selected[next++]->displayName;
+      if (g_installedFolder.empty())
+        notInstalled.push_back(name);
+      else
+        partial = name + " (dans " + g_installedFolder + ")";
+    }
+    if (mf.StopRequested()) {
+      for (; next < selected.size(); ++next) notInstalled.push_back(selected[next]->displayName);
+      mf.lb6.caption.clear();
+      Ui().SetCursor(Cursor::Default);
+      InformationBox(StoppedText(installed, partial, notInstalled));
+      return;
     }
     mf.ShowDone(AnyFileCopied, ShortcutsOffered);
     if (!g_problems.empty() || g_archiveProblems > 0) {

@@ -27,5 +27,7 @@ extern const char* const kInterruptedText;    // "Installation interrompue. "
 extern const char* const kRunFailureText;     // "Problème d'installation."
 extern const char* const kPartialCopyText;    // outcome when some copies failed
 extern const char* const kNothingCopiedText;  // outcome when every copy failed
+extern const char* const kNoDialogText;       // "Continuer" without a destination dialog
+extern const char* const kStoppedText;        // first line of what a stopped run tells
 
 }  // namespace morv

@@ -196,6 +196,7 @@ void TMF::btContClick() {
   // expansion) must not start a second run inside the first.
   if (running_) return;
   running_ = true;
+  stopRequested_ = false;
   try {
     InstallRun();
   } catch (...) {
@@ -204,7 +205,7 @@ void TMF::btContClick() {
   }
   running_ = false;
   Touch();
-  if (closeAfterRun_) Ui().CloseForm(*this);
+  if (stopRequested_) Ui().CloseForm(*this);
 }
 
 void TMF::btRacClick() {
@@ -214,9 +215,9 @@ void TMF::btRacClick() {
 
 void TMF::btannClick() {
   // Closing in the middle of the run would pull the window from under it:
-  // the run ends first, then the window closes.
+  // the run stops first, then the window closes.
   if (running_) {
-    closeAfterRun_ = true;
+    stopRequested_ = true;
     return;
   }
   Ui().CloseForm(*this);

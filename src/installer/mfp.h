@@ -46,6 +46,9 @@ class TMF : public Form {
   void ShowEmptySource();         // back to Ready with the empty-source text
   void ShowDone(bool anyFileCopied, bool shortcutsOffered);
   WizardState State() const { return state_; }
+  // "Annuler" or the close box while the run is under way: the run stops at
+  // its next safe point, then the window closes.
+  bool StopRequested() const { return stopRequested_; }
 
   // Private state of the window that the run and the dialog share.
   std::string DestDir;
@@ -99,7 +102,7 @@ class TMF : public Form {
  private:
   WizardState state_ = WizardState::Selecting;
   bool running_ = false;
-  bool closeAfterRun_ = false;
+  bool stopRequested_ = false;
 };
 
 extern const char* const kReadyText;        // the prompt to press "Continuer"

@@ -71,15 +71,19 @@ void CreateProductShortcuts(TMF& mf) {
     // Only a program that is really on the disk gets a shortcut: not one
     // whose dialog was cancelled, whose folder was empty, or whose box was
     // checked after the run.
+    if (!ProductInstalled(p.code)) continue;
     const std::string target = InstalledDir(p.code) + p.shortcutStem + ".exe";
     uint32_t attributes = 0;
-    if (!ProductInstalled(p.code) || !Sys().GetAttributes(target, &attributes).ok()) continue;
+    if (!Sys().GetAttributes(target, &attributes).ok()) {
+      failures += std::string("\r\n") + p.displayName + " : programme " + target + " introuvable";
+      continue;
+    }
     if (!haveDesktop) {
-      failures = "\r\nLe bureau de l'utilisateur est introuvable.";
+      failures += "\r\nLe bureau de l'utilisateur est introuvable.";
       break;
     }
     if (Status s = CreateDesktopShortcut(target, p.displayName); !s.ok())
-      failures += std::string("\r\n") + p.displayName + " : " + InOutErrorText(int(s.code()));
+      failures += std::string("\r\n") + p.displayName + " : " + InOutProblemText(s.code());
   }
   if (!failures.empty())
     PlainBox("Les raccourcis suivants n'ont pas pu être créés sur le bureau :\r\n" + failures);

@@ -77,7 +77,9 @@ void TFSave::btVAClick() {
     const int answer = ConfirmationBox(
         "Le dossier " + t + " n'existe pas.\r\n\r\nSouhaitez-vous le créer ?", BoxButtons::YesNo);
     if (answer == kResultYes) {
-      if (!CreateFolderPath(t)) {
+      // A root of a missing drive, or a relative name of one or two
+      // characters, counts as made without being made.
+      if (!CreateFolderPath(t) || !FolderExists(t)) {
         InformationBox("Le nom du dossier est incorrect.");
         return;
       }

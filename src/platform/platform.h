@@ -52,6 +52,11 @@ enum WinError : uint32_t {
   kErrorNotAReparsePoint = 4390,
 };
 
+// The French reason for an error code, as a Windows system in French words
+// it ("espace insuffisant sur le disque" for 112); a general one for a code
+// this list does not hold.
+const char* ErrorReason(uint32_t code);
+
 // Result of a platform call: success, or the Windows error code.
 class [[nodiscard]] Status {
  public:

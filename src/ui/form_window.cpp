@@ -138,9 +138,12 @@ void SetColors(QWidget* w, const Control& c) {
 
 }  // namespace
 
-FormWindow::FormWindow(Form& form, QtPort& port) : form_(form), port_(port) {
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+FormWindow::FormWindow(Form& form, QtPort& port, QWidget* owner)
+    : QDialog(owner), form_(form), port_(port) {
+  // An owned window is a dialog: transient for its owner.
+  Qt::WindowFlags flags = (owner != nullptr ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint;
   if (form.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
   if (form.maximizeBox) flags |= Qt::WindowMaximizeButtonHint;
   setWindowFlags(flags);
@@ -165,8 +168,8 @@ FormWindow::FormWindow(Form& form, QtPort& port) : form_(form), port_(port) {
     widgets_[c.get()] = w;
     bound_.push_back({c.get(), w, {}, {}, {}, {}, true});
   }
-  SyncTabOrder();
   Sync();
+  SyncTabOrder();
 }
 
 FormWindow::~FormWindow() {
@@ -220,11 +223,7 @@ QWidget* FormWindow::Make(Control& c, QWidget* parent) {
       auto* group = new QButtonGroup(w);
       group->setExclusive(false);
       connect(group, &QButtonGroup::idClicked, this, [this, cp](int id) {
-        // Choosing the item already selected runs nothing.
-        if (id != cp->itemIndex) {
-          cp->itemIndex = id;
-          Fire(cp->onClick);
-        }
+        Fire([cp, id] { ChooseItem(*cp, id); });
         port_.SyncAll();
       });
       return w;
@@ -232,6 +231,8 @@ QWidget* FormWindow::Make(Control& c, QWidget* parent) {
     case ControlKind::Memo: {
       auto* w = new QPlainTextEdit(parent);
       w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      // A Windows memo leaves Tab to the dialog.
+      w->setTabChangesFocus(true);
       connect(w, &QPlainTextEdit::textChanged, this, [this, cp, w] {
         if (syncing_) return;
         cp->text = w->toPlainText().toStdString();
@@ -293,6 +294,8 @@ QWidget* FormWindow::Make(Control& c, QWidget* parent) {
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    if (auto* radio = qobject_cast<QRadioButton*>(watched))
+      return MoveInGroup(radio, key->key()) || QDialog::eventFilter(watched, event);
     auto* list = qobject_cast<QListWidget*>(watched);
     if (list && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
       for (Bound& b : bound_) {
@@ -307,6 +310,30 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+bool FormWindow::MoveInGroup(QWidget* radio, int key) {
+  const int step = key == Qt::Key_Left || key == Qt::Key_Up      ? -1
+                   : key == Qt::Key_Right || key == Qt::Key_Down ? 1
+                                                                 : 0;
+  auto* group = radio->parentWidget()->findChild<QButtonGroup*>();
+  if (step == 0 || group == nullptr) return false;
+  for (Bound& b : bound_) {
+    if (b.widget != radio->parentWidget()) continue;
+    Control* cp = b.control;
+    const int to = ArrowItem(*cp, group->id(static_cast<QAbstractButton*>(radio)), step);
+    if (QAbstractButton* next = group->button(to)) next->setFocus(Qt::TabFocusReason);
+    Fire([cp, to] { ChooseItem(*cp, to); });
+    port_.SyncAll();
+    return true;
+  }
+  return false;
+}
+
+void FormWindow::Press(const Control* button) {
+  if (button == nullptr) return;
+  auto* w = qobject_cast<QPushButton*>(widgets_.at(button));
+  if (w != nullptr && w->isVisible()) w->click();
+}
+
 void FormWindow::Sync() {
   syncing_ = true;
   if (windowTitle().toStdString() != form_.caption)
@@ -314,6 +341,10 @@ void FormWindow::Sync() {
   for (Bound& b : bound_) SyncControl(b);
   SyncStacking();
   syncing_ = false;
+  if (chainStale_) {
+    chainStale_ = false;
+    SyncTabOrder();
+  }
 }
 
 void FormWindow::SyncControl(Bound& b) {
@@ -375,13 +406,18 @@ void FormWindow::SyncControl(Bound& b) {
           radio->setAutoExclusive(false);
           radio->setGeometry((i / rows) * cellW + 4, (i % rows) * cellH, cellW - 4, cellH);
           radio->setPalette(w->palette());
+          radio->installEventFilter(this);
           radio->show();
           group->addButton(radio, i);
         }
+        chainStale_ = !b.fresh;
       }
+      // One tab stop for the group, as on Windows: the chosen item, else the first.
+      const int stop = std::max(c.itemIndex, 0);
       for (QAbstractButton* radio : group->buttons()) {
         bool on = group->id(radio) == c.itemIndex;
         if (radio->isChecked() != on) radio->setChecked(on);
+        radio->setFocusPolicy(group->id(radio) == stop ? Qt::StrongFocus : Qt::ClickFocus);
       }
       break;
     }
@@ -476,6 +512,9 @@ void FormWindow::SyncTabOrder() {
         continue;
       }
       if (w->focusPolicy() != Qt::NoFocus) chain.push_back(w);
+      if (c->kind == ControlKind::RadioGroup)
+        for (QAbstractButton* radio : w->findChild<QButtonGroup*>()->buttons())
+          chain.push_back(radio);
       walk(c);
     }
   };
@@ -508,11 +547,19 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* event) {
-  // Enter and Escape mean nothing to the window as a whole.
+  // Enter goes to the focused button, as on Windows, else to the form's
+  // default one; Escape to its cancel one. Neither means more than that.
   switch (event->key()) {
     case Qt::Key_Escape:
+      Press(form_.cancelButton);
+      event->accept();
+      return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+        button->click();
+      else
+        Press(form_.defaultButton);
       event->accept();
       return;
     default:

@@ -15,7 +15,9 @@ class QtPort;
 
 class FormWindow : public QDialog {
  public:
-  FormWindow(Form& form, QtPort& port);
+  // owner: the window this one belongs to (it stays above it, takes no
+  // taskbar entry of its own); null for the main window.
+  FormWindow(Form& form, QtPort& port, QWidget* owner);
   ~FormWindow() override;
 
   Form& form() { return form_; }
@@ -49,6 +51,10 @@ class FormWindow : public QDialog {
   void SyncStacking();
   void SyncTabOrder();
   void Fire(const std::function<void()>& handler);
+  // Clicks the widget of a form button, as a key that stands for it does.
+  void Press(const Control* button);
+  // Arrow keys in a radio group: true when key moved the choice.
+  bool MoveInGroup(QWidget* radio, int key);
 
   Form& form_;
   QtPort& port_;
@@ -58,6 +64,7 @@ class FormWindow : public QDialog {
   bool syncing_ = false;
   bool centred_ = false;
   bool closingFromProgram_ = false;
+  bool chainStale_ = false;  // radio buttons made anew: the tab chain again
 };
 
 }  // namespace morv

@@ -37,20 +37,6 @@ std::vector<ButtonSpec> ButtonsOf(BoxButtons buttons) {
   return {{"OK", kResultOk}};
 }
 
-// Escape answers Cancel where there is one, else No, else OK.
-int EscapeResultOf(BoxButtons buttons) {
-  switch (buttons) {
-    case BoxButtons::Ok:
-      return kResultOk;
-    case BoxButtons::YesNo:
-      return kResultNo;
-    case BoxButtons::AbortRetryIgnore:
-      return kResultAbort;
-    default:
-      return kResultCancel;
-  }
-}
-
 QStyle::StandardPixmap PixmapOf(BoxIcon icon) {
   switch (icon) {
     case BoxIcon::Information:
@@ -69,7 +55,7 @@ QStyle::StandardPixmap PixmapOf(BoxIcon icon) {
 MessageDialog::MessageDialog(const BoxRequest& request, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      escapeResult_(EscapeResultOf(request.buttons)) {
+      escapeResult_(EscapeButton(request.buttons)) {
   setWindowTitle(QString::fromStdString(request.caption));
   setModal(true);
   auto* body = new QHBoxLayout;
@@ -91,16 +77,17 @@ MessageDialog::MessageDialog(const BoxRequest& request, QWidget* owner)
 
   auto* row = new QHBoxLayout;
   row->addStretch();
-  int defaultResult = DefaultResult(request.buttons);
+  const int defaultResult = DefaultButton(request.buttons);
   for (const ButtonSpec& spec : ButtonsOf(request.buttons)) {
     auto* button = new QPushButton(QString::fromUtf8(spec.caption));
     button->setObjectName(QString::number(spec.result));
     int result = spec.result;
     connect(button, &QPushButton::clicked, this, [this, result] { Answer(result); });
-    button->setAutoDefault(false);
+    // The focused button takes Enter, as on Windows.
+    button->setAutoDefault(true);
     if (result == defaultResult) {
       button->setDefault(true);
-      button->setFocus();
+      defaultButton_ = button;
     }
     row->addWidget(button);
   }
@@ -112,14 +99,10 @@ MessageDialog::MessageDialog(const BoxRequest& request, QWidget* owner)
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-int MessageDialog::DefaultResult(BoxButtons buttons) {
-  return buttons == BoxButtons::YesNo || buttons == BoxButtons::YesNoCancel ? kResultYes
-         : buttons == BoxButtons::AbortRetryIgnore                          ? kResultAbort
-                                                                            : kResultOk;
-}
-
 int MessageDialog::Run() {
   answer_ = kResultCancel;
+  // Each time it opens, the box has the focus on its default button.
+  if (defaultButton_ != nullptr) defaultButton_->setFocus();
   exec();
   return answer_;
 }

@@ -22,10 +22,10 @@ class MessageDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  static int DefaultResult(BoxButtons buttons);
   void Answer(int result);
   int answer_ = kResultCancel;
   int escapeResult_ = kResultCancel;
+  QWidget* defaultButton_ = nullptr;
 };
 
 }  // namespace morv

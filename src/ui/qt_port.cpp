@@ -23,11 +23,12 @@ QtPort::QtPort(std::string title) : title_(std::move(title)) {
 }
 
 QtPort::~QtPort() {
+  while (!windows_.empty()) Unbind(*windows_.begin()->first);
   if (cursor_ == Cursor::HourGlass) QApplication::restoreOverrideCursor();
 }
 
 FormWindow& QtPort::Bind(Form& form) {
-  auto window = std::make_unique<FormWindow>(form, *this);
+  auto window = std::make_unique<FormWindow>(form, *this, Owner());
   FormWindow& w = *window;
   windows_[&form] = std::move(window);
   if (main_ == nullptr) main_ = &form;
@@ -40,11 +41,25 @@ FormWindow* QtPort::WindowOf(const Form& form) const {
 }
 
 void QtPort::Unbind(const Form& form) {
+  FormWindow* window = WindowOf(form);
+  if (window == nullptr) return;
+  // Qt deletes owned windows with their owner: they go first, by us.
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    if (it->second->parentWidget() == window) {
+      Unbind(*it->first);
+      it = windows_.begin();
+    } else {
+      ++it;
+    }
+  }
   if (&form == main_) main_ = nullptr;
   windows_.erase(&form);
 }
 
-QWidget* QtPort::Owner() const { return main_ ? WindowOf(*main_) : nullptr; }
+QWidget* QtPort::Owner() const {
+  if (!modal_.empty()) return modal_.back();
+  return main_ ? WindowOf(*main_) : nullptr;
+}
 
 void QtPort::Call(const std::function<void()>& handler) {
   RunGuarded(handler);
@@ -59,13 +74,13 @@ void QtPort::SyncAll() {
   for (auto& [form, window] : windows_) window->Sync();
 }
 
-int QtPort::ShowBox(const BoxRequest& request) {
+int QtPort::RunBox(const BoxRequest& request) {
   SyncAll();
   MessageDialog box(request, Owner());
   return box.Run();
 }
 
-void QtPort::ShowModal(Form& form) {
+void QtPort::RunModal(Form& form) {
   // A form built in code on the spot (the archive's password prompt) has a
   // window for the time of its modal loop only; it never owns the others.
   const bool temporary = WindowOf(form) == nullptr;
@@ -81,7 +96,9 @@ void QtPort::ShowModal(Form& form) {
   SyncAll();
   w->inModalLoop = true;
   w->setWindowModality(Qt::ApplicationModal);
+  modal_.push_back(w);
   w->exec();
+  modal_.pop_back();
   w->inModalLoop = false;
   form.closeRequested = false;
   form.visible = false;
@@ -134,7 +151,7 @@ void QtPort::ProcessNonInput() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void QtPort::ShowErrorBox(const std::string& text) {
+void QtPort::RunErrorBox(const std::string& text) {
   SyncAll();
   MessageDialog box({text, title_, BoxIcon::Error, BoxButtons::Ok}, Owner());
   box.Run();

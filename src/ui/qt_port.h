@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/ui_port.h"
 
@@ -18,19 +19,19 @@ class QtPort : public UiPort {
   explicit QtPort(std::string title);
   ~QtPort() override;
 
-  // Creates the window that renders form; the first one bound owns every
-  // box and dialog, and closing it ends the program.
+  // Creates the window that renders form, owned by the window that would
+  // open it now; the first one bound is the main window, and closing it
+  // ends the program.
   FormWindow& Bind(Form& form);
   FormWindow* WindowOf(const Form& form) const;
-  // Destroys the window of form (before the form itself goes).
+  // Destroys the window of form and of the windows it owns (before the
+  // forms themselves go).
   void Unbind(const Form& form);
   // Runs a handler for a widget: inside the guard, then every window synced.
   void Call(const std::function<void()>& handler);
   void SyncAll();
   bool terminated() const { return terminated_; }
 
-  int ShowBox(const BoxRequest& request) override;
-  void ShowModal(Form& form) override;
   void CloseForm(Form& form) override;
   void ShowForm(Form& form) override;
   Cursor GetCursor() override { return cursor_; }
@@ -38,17 +39,24 @@ class QtPort : public UiPort {
   void RepaintNow(Form& form) override;
   void ProcessMessages() override;
   void ProcessNonInput() override;
-  void ShowErrorBox(const std::string& text) override;
   void Terminate() override;
   std::uintptr_t ApplicationWindow() override;
   std::string ApplicationTitle() override { return title_; }
 
+ protected:
+  int RunBox(const BoxRequest& request) override;
+  void RunModal(Form& form) override;
+  void RunErrorBox(const std::string& text) override;
+
  private:
+  // The window that opens a box or a form now: the innermost one in a
+  // modal loop, else the main window.
   QWidget* Owner() const;
 
   std::string title_;
   std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
   Form* main_ = nullptr;
+  std::vector<QWidget*> modal_;  // windows in a modal loop, innermost last
   Cursor cursor_ = Cursor::Default;
   bool terminated_ = false;
 };

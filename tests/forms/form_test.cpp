@@ -47,6 +47,35 @@ TEST(UiPortTest, BoxTypesAndTheGeneralErrorBox) {
             (std::vector<std::string>{"Impossible de créer le répertoire.", "Déjà fini."}));
 }
 
+TEST(UiPortTest, TheArrowShowsWhileTheUserIsAskedAndTheBusyCursorComesBack) {
+  ScriptedPort port;
+  ScopedUi scope(&port);
+  std::vector<Cursor> seen;
+  port.onBox = [&](const BoxRequest&) {
+    seen.push_back(port.GetCursor());
+    return kResultOk;
+  };
+  port.onShowModal = [&](Form& f) {
+    seen.push_back(port.GetCursor());
+    port.CloseForm(f);
+  };
+  Form dialog("D");
+  port.SetCursor(Cursor::HourGlass);
+  PlainBox("Installation interrompue. ");
+  EXPECT_EQ(port.GetCursor(), Cursor::HourGlass);
+  port.ShowModal(dialog);
+  EXPECT_EQ(port.GetCursor(), Cursor::HourGlass);
+  RunGuarded([] { throw std::runtime_error("Erreur"); });
+  EXPECT_EQ(port.GetCursor(), Cursor::HourGlass);
+  EXPECT_EQ(seen, (std::vector<Cursor>{Cursor::Default, Cursor::Default}));
+  EXPECT_EQ(port.busyCursorCalls, 4);  // set once, then back after each of the three
+  // Without the busy cursor nothing changes.
+  port.SetCursor(Cursor::Default);
+  PlainBox("x");
+  EXPECT_EQ(port.busyCursorCalls, 4);
+  EXPECT_EQ(port.GetCursor(), Cursor::Default);
+}
+
 TEST(ScriptedPortTest, ModalFormEndsByHandlerOrCloseBox) {
   ScriptedPort port;
   ScopedUi scope(&port);

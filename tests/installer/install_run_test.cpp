@@ -185,7 +185,25 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndNeverReplaceAGoodFile) {
   ASSERT_EQ(RunProblems().size(), 1u);
   EXPECT_NE(RunProblems()[0].find("T_VOLARE.exe"), std::string::npos);
   ASSERT_EQ(port_.boxes.size(), 1u);
-  EXPECT_NE(port_.boxes[0].request.text.find("T_VOLARE.exe"), std::string::npos);
+  EXPECT_NE(port_.boxes[0].request.text.find(
+                "T_VOLARE.exe : Erreur E/S 112 : espace insuffisant sur le disque"),
+            std::string::npos)
+      << port_.boxes[0].request.text;
+  // Every code comes with its reason in words.
+  for (const auto& [code, reason] : {std::pair<uint32_t, std::string>{5, "accès refusé"},
+                                     {19, "le disque est protégé en écriture"}}) {
+    FaultPlatform again(&drives_.platform());
+    again.failCopyAt = 2;
+    again.failCopyCode = code;
+    SetSys(&again);
+    port_.boxes.clear();
+    mf_.btCont.visible = true;
+    Run();
+    SetSys(&drives_.platform());
+    ASSERT_EQ(RunProblems().size(), 1u);
+    EXPECT_EQ(RunProblems()[0], "D:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe : Erreur E/S " +
+                                    std::to_string(code) + " : " + reason);
+  }
   // No temporary file is left behind.
   std::vector<DirEntry> entries;
   ASSERT_TRUE(Sys().ListDirectory("C:\\MORVANTEC\\T_VOLARE", "*.tmp", &entries).ok());
@@ -196,8 +214,18 @@ TEST_F(InstallRunTest, ArchivesThatDoNotExpandWholeAreKeptWithOneMessage) {
   // A broken archive beside the good one, and the library missing for a
   // second run.
   drives_.WriteFile("D:\\MORVANTEC\\MIRALD\\ezx2.zip", "PK\x05\x06 ceci n'est pas une archive");
+  // The boxes come while the archives expand under the busy cursor: the
+  // arrow shows while they wait.
+  std::vector<Cursor> cursors;
+  port_.onBox = [&](const BoxRequest& request) {
+    cursors.push_back(port_.GetCursor());
+    return DefaultButton(request.buttons);
+  };
   Select({20});
   Run();
+  ASSERT_FALSE(cursors.empty());
+  EXPECT_EQ(cursors, std::vector<Cursor>(cursors.size(), Cursor::Default));
+  EXPECT_GE(port_.busyCursorCalls, 2 + int(cursors.size()));
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\MIRALD\\ezx1.zip"));
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx2.zip"));
   const auto texts = port_.BoxTexts();
@@ -327,6 +355,114 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
     EXPECT_NE(RunProblems()[0].find("Erreur E/S 21"), std::string::npos) << RunProblems()[0];
     EXPECT_EQ(port_.GetCursor(), Cursor::Default);
   }
+}
+
+TEST_F(InstallRunTest, AnnulerDuringAnExtractionStopsTheRunAtOnce) {
+  // A second archive whose large middle entry is under way when "Annuler"
+  // comes; ORNA, after MIRALD, must not start.
+  ASSERT_EQ(std::system(("cd '" + medium_ +
+                         "/MORVANTEC/MIRALD' && python3 -c \"import zipfile\n"
+                         "z=zipfile.ZipFile('ezx2.zip','w',zipfile.ZIP_DEFLATED)\n"
+                         "z.writestr('avant.txt','a')\n"
+                         "z.writestr('gros/gros.bin',bytes(8<<20))\n"
+                         "z.writestr('apres.txt','b')\n"
+                         "z.close()\"")
+                            .c_str()),
+            0);
+  int presses = 0;
+  port_.onProcessMessages = [&] {
+    // Inside an extraction callback, with the entry half written.
+    std::vector<DirEntry> partial;
+    if (Sys().ListDirectory("C:\\MORVANTEC\\MIRALD\\gros", "xtr*.tmp", &partial).ok() &&
+        !partial.empty() && presses++ == 0)
+      mf_.btannClick();
+  };
+  Select({20, 32});
+  Run();
+
+  EXPECT_EQ(presses, 2);  // the entry went on to its next callback, no further
+  EXPECT_EQ(captions_, std::vector<std::string>{"SELECTION DU REPERTOIRE : MIRALD"});
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\aide\\images\\logo.dat"));  // ezx1.zip, whole
+  EXPECT_FALSE(Exists("C:\\MORVANTEC\\MIRALD\\ezx1.zip"));
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\avant.txt"));
+  // Nothing half written.
+  EXPECT_EQ(ListFolder("C:\\MORVANTEC\\MIRALD\\gros", "*.*", ListKinds::Files), StringList{});
+  EXPECT_FALSE(Exists("C:\\MORVANTEC\\MIRALD\\apres.txt"));
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx2.zip"));  // kept: not all of it came out
+  EXPECT_FALSE(Exists("C:\\MORVANTEC\\ORNA"));
+  ASSERT_EQ(port_.boxes.size(), 1u);
+  EXPECT_EQ(port_.boxes[0].request.text,
+            std::string(kStoppedText) +
+                "\r\n\r\nLogiciels installés : aucun.\r\nInstallé en partie : MIRALD (dans "
+                "C:\\MORVANTEC\\MIRALD\\).\r\nLogiciels non installés : ORNA.");
+  EXPECT_EQ(port_.GetCursor(), Cursor::Default);
+  EXPECT_TRUE(mf_.closeRequested);
+}
+
+TEST_F(InstallRunTest, TheCloseBoxBetweenTwoFilesStopsAfterTheFirst) {
+  port_.onProcessMessages = [&] {
+    if (Exists("C:\\MORVANTEC\\PRIMSKET\\PRIMSKET.exe")) mf_.FormCloseBox();
+  };
+  Select({0, 10, 11, 32});
+  // T_VOLARE whole, PRIMSKET (in its own folder: no ORNA base) cut after its first file.
+  SuiteMarker = 10;
+  Run();
+  EXPECT_EQ(captions_, (std::vector<std::string>{"SELECTION DU REPERTOIRE : T_VOLARE",
+                                                 "SELECTION DU REPERTOIRE : PRIMSKET"}));
+  EXPECT_EQ(ListFolder("C:\\MORVANTEC\\PRIMSKET", "*.*", ListKinds::Files),
+            StringList{"PRIMSKET.exe"});
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\PRIMSKET\\PRIMSKET.exe"),
+            Medium("PRIMSKET/PRIMSKET.exe"));
+  ASSERT_EQ(port_.boxes.size(), 1u);
+  EXPECT_EQ(port_.boxes[0].request.text,
+            std::string(kStoppedText) +
+                "\r\n\r\nLogiciels installés : T_VOLARE.\r\nInstallé en partie : PRIMSKET "
+                "(dans C:\\MORVANTEC\\PRIMSKET\\).\r\nLogiciels non installés : PRIMSKET Demo, "
+                "ORNA.");
+  EXPECT_TRUE(mf_.closeRequested);
+}
+
+TEST_F(InstallRunTest, FoldersThatCannotBeMadeAreListedAndNothingIsBlamedOnTheSources) {
+  // A file where MIRALD's folder would go; ORNA Exercices sent to the root of
+  // a drive that does not exist, the question closed from its title bar.
+  drives_.WriteFile("C:\\MORVANTEC\\MIRALD", "un fichier");
+  port_.onShowModal = [this](Form&) {
+    captions_.push_back(fsave_->caption);
+    fsave_->edNF.text = "Q:\\";
+    port_.boxAnswers = {kResultCancel};
+    fsave_->btVAClick();
+  };
+  Select({20, 37});
+  Run();
+  EXPECT_EQ(captions_, std::vector<std::string>{"SELECTION DU REPERTOIRE : ORNA Exercices"});
+  EXPECT_EQ(RunProblems(),
+            (StringList{"MIRALD : le dossier C:\\MORVANTEC\\MIRALD\\ n'a pas pu être créé",
+                        "ORNA Exercices : le dossier Q:\\ n'a pas pu être créé"}));
+  EXPECT_EQ(mf_.lbRC1.caption, kNothingCopiedText);
+}
+
+TEST_F(InstallRunTest, AMissingProgramIsToldBeforeTheEnd) {
+  // PRIMSKET Demo installs, but without its program.
+  drives_.WriteFile("D:\\MORVANTEC\\PRIMSKET Demo\\lisez.txt", "x");
+  Select({0, 11});
+  Run();
+  port_.boxes.clear();
+  mf_.btRacClick();
+  ASSERT_EQ(port_.BoxTexts(),
+            (std::vector<std::string>{
+                "Les raccourcis suivants n'ont pas pu être créés sur le bureau :\r\n\r\nPRIMSKET "
+                "Demo : programme C:\\MORVANTEC\\PRIMSKET Demo\\PRIMSKET_Demo.exe introuvable",
+                kFinishedText}));
+}
+
+TEST_F(InstallRunTest, ContinuerWithoutTheDialogSaysSo) {
+  fsave_.reset();
+  mf_.FSave = nullptr;
+  Select({0});
+  Run();
+  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{kNoDialogText});
+  EXPECT_FALSE(Exists("C:\\MORVANTEC\\T_VOLARE"));
+  EXPECT_EQ(mf_.State(), WizardState::Ready);
 }
 
 // Runs scenario in a child process that has its own mount namespace, where

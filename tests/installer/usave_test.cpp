@@ -116,8 +116,10 @@ TEST_F(DestinationDialogTest, AnswersThatKeepTheDialogOpen) {
       {"C:\\NON", kResultNo, "", ""},
       {"", kResultNo, "", ""},
       {"", kResultYes, "", cannot},
-      {"nouveau", kResultYes, "", cannot},                           // relative, parent empty
-      {"Q:\\ailleurs", kResultYes, incorrect, ""},                   // no drive Q
+      {"nouveau", kResultYes, "", cannot},          // relative, parent empty
+      {"Q:\\ailleurs", kResultYes, incorrect, ""},  // no drive Q
+      {"Q:\\", kResultYes, incorrect, ""},          // "made" without being made, as the next one
+      {"ab", kResultYes, incorrect, ""},
       {"C:\\MORVANTEC\\X\\fichier.txt", kResultYes, incorrect, ""},  // names a file
       {"C:\\a\x01"
        "b",
@@ -153,6 +155,7 @@ TEST_F(DestinationDialogTest, AnswersThatKeepTheDialogOpen) {
   }
   EXPECT_FALSE(Exists("C:\\NON"));
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\X\\nouveau"));
+  EXPECT_FALSE(Exists("C:\\MORVANTEC\\X\\ab"));
   EXPECT_EQ(port.boxes.size(), 2u);
 }
 

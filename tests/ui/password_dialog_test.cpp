@@ -82,6 +82,25 @@ TEST_F(QtPasswordTest, TypedPasswordComesBackOnOk) {
   EXPECT_EQ(port_.ApplicationWindow(), 0u);
 }
 
+TEST_F(QtPasswordTest, EnterAnswersOkAndEscapeCancel) {
+  TPasswordDlg dialog("Mot de passe", "", 3);
+  // A key in a widget; should it do nothing, another button ends the dialog.
+  auto press = [&](const char* widget, Qt::Key key, const char* otherwise) {
+    WhenShown(dialog, [=, this](FormWindow& w) {
+      w.WidgetOf(widget)->setFocus();
+      QTest::keyClick(w.WidgetOf(widget), key);
+      if (w.isVisible()) QTest::mouseClick(Button(w, otherwise), Qt::LeftButton);
+    });
+    return dialog.Run();
+  };
+  WhenShown(dialog, [](FormWindow& w) { QTest::keyClicks(w.WidgetOf("Edit"), "secret"); });
+  EXPECT_EQ(press("Edit", Qt::Key_Return, "CancelButton"), kResultOk);
+  EXPECT_EQ(dialog.Text(), "secret");
+  EXPECT_EQ(press("Edit", Qt::Key_Escape, "OkButton"), kResultCancel);
+  // A focused button takes Enter itself.
+  EXPECT_EQ(press("NoToAllButton", Qt::Key_Return, "CancelButton"), kResultNoToAll);
+}
+
 TEST_F(QtPasswordTest, NoToAllAndTheCloseBox) {
   TPasswordDlg dialog("Mot de passe", "", 3);
   WhenShown(dialog, [&](FormWindow& w) {

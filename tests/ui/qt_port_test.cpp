@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "forms/scripted_port.h"
 #include "forms/ui_port.h"
 #include "installer/folders.h"
 #include "installer/globals.h"
@@ -34,6 +35,21 @@ QApplication& App() { return *g_app; }
 // box or dialog opened meanwhile).
 void WhenModal(std::function<void()> action) {
   QTimer::singleShot(0, &App(), [action = std::move(action)] { action(); });
+}
+
+// True once w is the window that has the keyboard (a window transient for
+// the active one counts as active before it is).
+bool HasKeyboard(QWidget* w) {
+  return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
+}
+
+// Presses keys, one after the other, in the modal box or dialog on top, once
+// it has the keyboard.
+void KeysInModal(std::initializer_list<Qt::Key> keys) {
+  QWidget* top = QApplication::activeModalWidget();
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(HasKeyboard(top));
+  for (Qt::Key key : keys) QTest::keyClick(QApplication::focusWidget(), key);
 }
 
 QPushButton* ButtonWithResult(QDialog& box, int result) {
@@ -59,6 +75,9 @@ TEST(MessageDialogTest, ButtonsResultsTitleBarAndEscape) {
   WhenModal([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
   EXPECT_EQ(question.Run(), kResultYes);
   WhenModal([&] { QTest::mouseClick(ButtonWithResult(question, kResultNo), Qt::LeftButton); });
+  EXPECT_EQ(question.Run(), kResultNo);
+  // Enter presses the focused button, as on Windows: Tab to "&Non", then Enter.
+  WhenModal([] { KeysInModal({Qt::Key_Tab, Qt::Key_Return}); });
   EXPECT_EQ(question.Run(), kResultNo);
 
   MessageDialog plain({"Installation interrompue. ", "INSTALLATION LOGICIELS MORVANTEC",
@@ -172,6 +191,101 @@ TEST_F(QtMainWindowTest, ClicksRunTheWizardAndWidgetsFollow) {
   });
   QTest::mouseClick(Widget<QPushButton>("btRac"), Qt::LeftButton);
   EXPECT_EQ(shown, "Raccourci impossible.|INSTALLATION LOGICIELS MORVANTEC");
+}
+
+// The focus chain as Tab walks it from w, named by control (radio buttons
+// by their group and item).
+std::vector<std::string> TabChain(QWidget* from, int steps) {
+  std::vector<std::string> names;
+  QWidget* w = from;
+  for (int i = 0; i < steps; ++i) {
+    const QWidget* group = w->parentWidget();
+    names.push_back(qobject_cast<QRadioButton*>(w)
+                        ? group->objectName().toStdString() + "[" +
+                              std::to_string(group->children().indexOf(w) - 1) + "]"
+                        : w->objectName().toStdString());
+    QTest::keyClick(w, Qt::Key_Tab);
+    w = QApplication::focusWidget();
+  }
+  return names;
+}
+
+TEST_F(QtMainWindowTest, TheKeyboardOnTheLicencePage) {
+  for (int code : {0, 10, 20, 32}) mf.Box(code).enabled = true;
+  mf.k00.checked = true;
+  mf.ckClick();
+  mf.licenc.text = "Licence";
+  mf.btInsClick();
+  port.ShowForm(mf);
+  ASSERT_TRUE(HasKeyboard(&window));
+  QWidget* licenc = window.WidgetOf("licenc");
+  licenc->setFocus();
+  // The memo leaves Tab to the window; the group is one stop; hidden and
+  // disabled controls are passed over.
+  EXPECT_EQ(TabChain(licenc, 8), (std::vector<std::string>{"licenc", "rgAR[0]", "btann", "k00",
+                                                           "k32", "k10", "k20", "licenc"}));
+  EXPECT_EQ(mf.licenc.text, "Licence");
+
+  // Arrow keys move the choice and run the group's handler: "je refuse"
+  // asks, Tab and Enter answer "&Non"; then "j'accepte".
+  auto radios = window.WidgetOf("rgAR")->findChildren<QRadioButton*>();
+  ASSERT_EQ(radios.size(), 2);
+  radios[1]->setFocus();
+  QString asked;
+  WhenModal([&] {
+    asked = QApplication::activeModalWidget()->findChild<QLabel*>("text")->text();
+    KeysInModal({Qt::Key_Tab, Qt::Key_Return});
+  });
+  QTest::keyClick(radios[1], Qt::Key_Right);  // wraps round to the first item
+  EXPECT_EQ(asked, "Abandon de la procédure ?");
+  EXPECT_EQ(mf.rgAR.itemIndex, -1);
+  EXPECT_FALSE(mf.closeRequested);
+  EXPECT_EQ(window.focusWidget(), radios[0]);
+  QTest::keyClick(radios[0], Qt::Key_Down);
+  EXPECT_EQ(mf.rgAR.itemIndex, 1);
+  EXPECT_EQ(mf.State(), WizardState::Ready);
+}
+
+TEST(QtDialogTest, EnterPressesTheFocusedButton) {
+  App();
+  TempDrives drives;
+  ASSERT_TRUE(CreateFolderPath("C:\\MORVANTEC\\X"));
+  QtPort port("INSTALLATION LOGICIELS MORVANTEC");
+  ScopedUi ui(&port);
+  TMF mf;
+  TFSave fsave(mf);
+  port.Bind(mf);
+  FormWindow& window = port.Bind(fsave);
+  fsave.SetFolder("C:\\MORVANTEC\\X\\");
+  auto* edit = qobject_cast<QLineEdit*>(window.WidgetOf("edNF"));
+  QWidget* btVA = window.WidgetOf("btVA");
+  bool focused = false, openAfterNon = false, madeAfterNon = true;
+  WhenModal([&] {
+    ASSERT_TRUE(HasKeyboard(&window));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "C:\\NOUVEAU");
+    QTest::keyClick(edit, Qt::Key_Tab);
+    focused = QApplication::focusWidget() == btVA;
+    // The question: Tab to "&Non" and Enter; the dialog stays.
+    WhenModal([] { KeysInModal({Qt::Key_Tab, Qt::Key_Return}); });
+    QTest::keyClick(btVA, Qt::Key_Return);
+    openAfterNon = window.isVisible();
+    madeAfterNon = FolderExists("C:\\NOUVEAU");
+    // Again, Enter on the question's default "&Oui".
+    WhenModal([] { KeysInModal({Qt::Key_Return}); });
+    btVA->setFocus();
+    QTest::keyClick(btVA, Qt::Key_Return);
+    if (window.isVisible()) port.Call([&] { fsave.btANClick(); });  // not to hang on a fault
+  });
+  Ui().ShowModal(fsave);
+  EXPECT_TRUE(focused);
+  EXPECT_TRUE(openAfterNon);
+  EXPECT_FALSE(madeAfterNon);
+  EXPECT_TRUE(FolderExists("C:\\NOUVEAU"));
+  EXPECT_EQ(mf.DestDir, "C:\\NOUVEAU");
+  EXPECT_FALSE(window.isVisible());
+  port.Unbind(mf);
 }
 
 TEST(QtDialogTest, FolderListOpensOnEnterAndTheDialogIgnoresEscape) {
