@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev
   zlib1g-dev libjpeg-dev libicu-dev libgtest-dev
-  xvfb xauth zip unzip p7zip-full python3 attr
+  xvfb xauth zip unzip p7zip-full python3 attr strace
   liblnk-utils desktop-file-utils
   clang libclang-rt-14-dev
 )
