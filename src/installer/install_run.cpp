@@ -241,13 +241,22 @@ void InstallTreeProduct(TMF& mf, const std::string& name) {
     Ui().SetCursor(Cursor::HourGlass);
     Ui().RepaintNow(mf);
     size_t copied = 0;
+    // Only the archives this run brings are expanded and deleted: any other
+    // in the folder is the user's own.
+    std::set<std::string> brought;
     for (const std::string& path : TreeFileList) {
-      if (CopyListedFile(mf, path)) ++copied;
+      if (CopyListedFile(mf, path)) {
+        ++copied;
+        brought.insert(Sys().FoldCase(FileNameOfPath(path)));
+      }
       mf.AdvanceProgress();
       Ui().RepaintNow(mf);
     }
     std::string folder;
-    const StringList archives = ListFolder(mf.DestDir, "ezx*.zip", ListKinds::Files, &folder);
+    StringList archives = ListFolder(mf.DestDir, "ezx*.zip", ListKinds::Files, &folder);
+    std::erase_if(archives, [&](const std::string& name) {
+      return brought.count(Sys().FoldCase(name)) == 0;
+    });
     if (!archives.empty()) {
       Ui().SetCursor(Cursor::HourGlass);
       for (const std::string& archive : archives) ExpandArchive(archive, folder);
