@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev
   zlib1g-dev libjpeg-dev libicu-dev libgtest-dev
-  xvfb xauth openbox x11-utils xdotool zip unzip p7zip-full python3 attr
+  xvfb xauth zip unzip p7zip-full python3 attr strace
   liblnk-utils desktop-file-utils
   xorriso fuseiso patchelf icu-devtools imagemagick
   openbox xdotool x11-utils python3-fusepy

@@ -1,6 +1,8 @@
-// Extraction library against Info-ZIP unzip on the same archives, in one run:
-// an installer-style pass (one request per entry) over 5,000 small files,
-// then one 500 MB entry. Prints times, ratios and peak memory.
+// The archive component and its extraction library against Info-ZIP unzip on
+// the same archives, in one run: an installer-style pass through TArchive
+// (one request per entry) over 5,000 small files, then one 500 MB entry.
+// Prints times, ratios, system calls per entry (strace) and peak memory.
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,11 +12,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "archive/xtrdll/xtrdll.h"
+#include "forms/scripted_port.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 
@@ -69,22 +75,22 @@ std::string WinPath(const fs::path& host) {
   return win;
 }
 
-int32_t Extract(const std::string& archive, const std::string& spec, bool test) {
-  UnzipFileSpec file{};
-  file.spec = spec.c_str();
-  UnzipRequest r{};
-  r.version = GetXtrDllVersion();
-  r.password = "";
-  r.testOnly = test ? -1 : 0;
-  r.fixed40 = -1;
-  r.dirNames = -1;
-  r.overwrite = -1;
-  r.specCount = 1;
-  r.archive = archive.c_str();
-  r.specs = &file;
-  r.passwordReqCount = 1;
-  r.check = morv::kUnzipRequestCheck;
-  return XtrDllExec(&r);
+// As the installer does: the archive lies in the destination folder, made
+// current, and is named bare; its directory is read once, then one request
+// per listed entry. Returns the number of entries extracted (or tested).
+size_t ExtractEach(const fs::path& folder, const std::string& archive, bool test) {
+  if (!morv::Sys().SetCurrentFolder(WinPath(folder)).ok()) std::exit(1);
+  morv::TArchive a;
+  a.Unattended = true;
+  a.SetZipFileName(archive);
+  size_t done = 0;
+  for (size_t i = 0; i < a.Entries().size(); ++i) {
+    a.FileSpecs = {a.Entries()[i].EntryName};
+    a.ExtractOptions = morv::ExtractDirNames | (test ? morv::ExtractTest : morv::ExtractOverwrite);
+    a.ExtractSelected();
+    done += size_t(a.ExtractedCount());
+  }
+  return done;
 }
 
 double Seconds(Clock::time_point since) {
@@ -107,38 +113,60 @@ struct Best {
   }
 };
 
-// Best of runs: unzip of the whole archive, then this library with one
-// request per name (or testing, with unzip -t), each into a new folder.
+// System calls that command makes, children included, counted by strace;
+// -1 when strace cannot run.
+long CountSyscalls(const std::string& command, const fs::path& work) {
+  const fs::path log = work / "strace.txt";
+  if (std::system(("strace -f -c -o " + Quote(log) + " " + command + " >/dev/null 2>&1").c_str()) !=
+      0)
+    return -1;
+  std::ifstream in(log);
+  // The summary ends with "100.00 seconds usecs/call calls [errors] total".
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+    if (!w.empty() && w.back() == "total" && w.size() >= 5) return std::stol(w[3]);
+  }
+  return -1;
+}
+
+// Best of runs: unzip of the whole archive, then the component with one
+// request per entry (or testing, with unzip -t), each into a new folder.
 // Folders are removed only when keep is false: ext4 searches longer for a
 // free inode right after many deletions, which would blur small files.
 // Wall time suffers from whatever else runs on the machine; CPU time less so.
-void Compare(const char* title, const fs::path& zip, const std::vector<std::string>& names,
-             const fs::path& work, int runs, double aim, bool test, bool keep) {
+// With count, one more run of each side under strace gives the system calls
+// per entry, start-up and directory read included.
+void Compare(const char* title, const fs::path& zip, size_t entries, const fs::path& work, int runs,
+             double aim, bool test, bool keep, bool count) {
   Best unzip, ours;
-  const std::string archive = WinPath(zip);
+  const std::string archive = zip.filename().string();
+  const std::string unzipCommand = (test ? "unzip -t -q " : "unzip -o -q ") + Quote(zip) + " -d ";
   static int serial = 0;
-  for (int i = 0; i < runs; ++i) {
+  // Ours get a copy of the archive, as the installer copies it in first.
+  auto folder = [&](char side) {
     char name[16];
-    std::snprintf(name, sizeof name, "u%d", ++serial);
-    fs::path u = work / name;
-    std::snprintf(name, sizeof name, "o%d", serial);
-    fs::path o = work / name;
+    std::snprintf(name, sizeof name, "%c%d", side, ++serial);
+    fs::create_directories(work / name);
+    if (side == 'o') fs::copy_file(zip, work / name / archive);
+    return work / name;
+  };
+  for (int i = 0; i < runs; ++i) {
+    const fs::path u = folder('u');
     Run("sync");
     double cpu = CpuSeconds(RUSAGE_CHILDREN);
     auto t = Clock::now();
-    Run((test ? "unzip -t -q " : "unzip -o -q ") + Quote(zip) + " -d " + Quote(u) + " >/dev/null");
+    Run(unzipCommand + Quote(u) + " >/dev/null");
     unzip.Keep(Seconds(t), CpuSeconds(RUSAGE_CHILDREN) - cpu);
 
-    fs::create_directories(o);
-    if (!morv::Sys().SetCurrentFolder(WinPath(o)).ok()) std::exit(1);
+    const fs::path o = folder('o');
     Run("sync");
     cpu = CpuSeconds(RUSAGE_SELF);
     t = Clock::now();
-    size_t done = 0;
-    for (const auto& name : names) done += size_t(Extract(archive, name, test));
+    const size_t done = ExtractEach(o, archive, test);
     ours.Keep(Seconds(t), CpuSeconds(RUSAGE_SELF) - cpu);
-    if (done != names.size()) {
-      std::fprintf(stderr, "%s: extracted %zu of %zu\n", title, done, names.size());
+    if (done != entries) {
+      std::fprintf(stderr, "%s: extracted %zu of %zu\n", title, done, entries);
       std::exit(1);
     }
     if (!morv::Sys().SetCurrentFolder(WinPath(work)).ok()) std::exit(1);
@@ -148,51 +176,78 @@ void Compare(const char* title, const fs::path& zip, const std::vector<std::stri
     }
   }
   std::printf("%s (best of %d; aim <= %.1fx)\n", title, runs, aim);
-  std::printf("  wall: unzip %7.3f s  xtrdll %7.3f s  ratio %.2fx\n", unzip.wall, ours.wall,
+  std::printf("  wall: unzip %7.3f s  TArchive %7.3f s  ratio %.2fx\n", unzip.wall, ours.wall,
               ours.wall / unzip.wall);
-  std::printf("  cpu:  unzip %7.3f s  xtrdll %7.3f s  ratio %.2fx\n", unzip.cpu, ours.cpu,
+  std::printf("  cpu:  unzip %7.3f s  TArchive %7.3f s  ratio %.2fx\n", unzip.cpu, ours.cpu,
               ours.cpu / unzip.cpu);
+  if (count) {
+    const long theirs = CountSyscalls(unzipCommand + Quote(folder('u')), work);
+    const long mine =
+        CountSyscalls("/proc/" + std::to_string(getpid()) + "/exe --each " + Quote(folder('o')) +
+                          " " + Quote(archive) + (test ? " test" : ""),
+                      work);
+    if (theirs < 0 || mine < 0)
+      std::printf("  system calls: strace unavailable\n");
+    else
+      std::printf("  system calls per entry: unzip %.1f  TArchive %.1f (aim <= 14)\n",
+                  double(theirs) / double(entries), double(mine) / double(entries));
+  }
   std::printf("  peak RSS %ld KB\n", PeakRssKb());
+}
+
+// The processor this runs on, as /proc/cpuinfo names it.
+std::string ProcessorName() {
+  const int cpu = sched_getcpu();
+  std::ifstream in("/proc/cpuinfo");
+  int current = -1;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("processor", 0) == 0) current = std::atoi(line.c_str() + line.find(':') + 1);
+    if (current == cpu && line.rfind("model name", 0) == 0)
+      return "cpu " + std::to_string(cpu) + ":" + line.substr(line.find(':') + 1);
+  }
+  return "cpu " + std::to_string(cpu);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  auto platform = morv::NewPosixPlatform(morv::PosixOptions{});
+  morv::SetSys(platform.get());
+  morv::RegisterXtrDll();
+  morv::ScriptedPort port;
+  morv::ScopedUi ui(&port);
+  // The side that strace counts: extract_bench --each FOLDER ARCHIVE [test]
+  if (argc >= 4 && std::string(argv[1]) == "--each")
+    return ExtractEach(argv[2], argv[3], argc > 4) > 0 ? 0 : 1;
   uint64_t bigMb = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 500;
   // XTRDLL_BENCH_DIR=/dev/shm takes the file system's own costs out.
   const char* base = std::getenv("XTRDLL_BENCH_DIR");
   fs::path work =
       fs::path(base != nullptr ? base : "/tmp") / ("xtrdll-bench-" + std::to_string(getpid()));
   fs::create_directories(work / "small");
-  auto platform = morv::NewPosixPlatform(morv::PosixOptions{});
-  morv::SetSys(platform.get());
-  morv::RegisterXtrDll();
-  std::printf("start: peak RSS %ld KB\n", PeakRssKb());
+  std::printf("%s; start: peak RSS %ld KB\n", ProcessorName().c_str(), PeakRssKb());
 
   // 5,000 files of 200 bytes to 6 KB in 50 folders.
-  std::vector<std::string> names;
   std::mt19937 rng(1);
   for (int i = 0; i < 5000; ++i) {
     char rel[32];
     std::snprintf(rel, sizeof rel, "d%d/f%d.txt", i % 50, i);
     fs::create_directories((work / "small" / rel).parent_path());
     WriteText(work / "small" / rel, 200 + rng() % 6000, unsigned(i));
-    names.push_back(rel);
-    std::replace(names.back().begin(), names.back().end(), '/', '\\');
   }
   Run("cd " + Quote(work / "small") + " && zip -q -r ../small.zip .");
-  Compare("5,000 small files, one per request", work / "small.zip", names, work, 5, 1.2, false,
+  Compare("5,000 small files, one per request", work / "small.zip", 5000, work, 5, 1.2, false, true,
           true);
   // The cost of a request itself, without writing files.
-  Compare("5,000 small files tested, one per request", work / "small.zip", names, work, 5, 1.2,
+  Compare("5,000 small files tested, one per request", work / "small.zip", 5000, work, 5, 1.2, true,
           true, true);
 
   fs::create_directories(work / "big");
   WriteText(work / "big" / "grand.dat", bigMb << 20, 7);
   Run("cd " + Quote(work / "big") + " && zip -q ../big.zip grand.dat");
   fs::remove_all(work / "big");
-  Compare((std::to_string(bigMb) + " MB entry").c_str(), work / "big.zip", {"grand.dat"}, work, 3,
-          1.1, false, false);
+  Compare((std::to_string(bigMb) + " MB entry").c_str(), work / "big.zip", 1, work, 3, 1.1, false,
+          false, false);
 
   morv::SetSys(nullptr);
   fs::remove_all(work);

@@ -43,24 +43,24 @@ std::string VolumeFileName(const std::string& name, int number) {
   return name.substr(0, from) + digits + name.substr(dot);
 }
 
-ArchiveEntry DecodeCentralHeader(const uint8_t* h) {
+ArchiveEntry EntryOf(const CentralHeader& c) {
   ArchiveEntry e;
-  e.CreatorVersion = h[0];
-  e.CreatorHost = h[1];
-  e.NeededVersion = Get16(h + 2);
-  e.GeneralFlags = Get16(h + 4);
-  e.Method = Get16(h + 6);
-  e.ModTimeDate = Get32(h + 8);
-  e.Crc = Get32(h + 12);
-  e.PackedSize = Get32(h + 16);
-  e.UnpackedSize = Get32(h + 20);
-  e.NameLength = Get16(h + 24);
-  e.ExtraLength = Get16(h + 26);
-  e.CommentLength = Get16(h + 28);
-  e.FirstVolume = Get16(h + 30);
-  e.InternalAttributes = Get16(h + 32);
-  e.ExternalAttributes = Get32(h + 34);
-  e.LocalHeaderOffset = Get32(h + 38);
+  e.CreatorVersion = c.creatorVersion;
+  e.CreatorHost = c.creatorHost;
+  e.NeededVersion = c.neededVersion;
+  e.GeneralFlags = c.flags;
+  e.Method = c.method;
+  e.ModTimeDate = c.modTimeDate;
+  e.Crc = c.crc;
+  e.PackedSize = c.packedSize;
+  e.UnpackedSize = c.unpackedSize;
+  e.NameLength = c.nameLength;
+  e.ExtraLength = c.extraLength;
+  e.CommentLength = c.commentLength;
+  e.FirstVolume = c.firstVolume;
+  e.InternalAttributes = c.internalAttributes;
+  e.ExternalAttributes = c.externalAttributes;
+  e.LocalHeaderOffset = c.localOffset;
   return e;
 }
 
@@ -175,37 +175,42 @@ void TArchive::ReadCentralDirectory() {
   if (!CheckArchiveDrive()) Fail(11004);
 
   LocateEndRecord();
-  lastVolumeNumber_ = end_.thisDisk;
-  currentVolume_ = end_.thisDisk;
+  const Directory d =
+      LocateDirectory(end_, recordPos_, archiveEnd_, [this](uint64_t at, uint8_t* out, size_t n) {
+        return file_->Seek(at) && file_->Read(out, n) == n;
+      });
+  // No set has more volumes than a disk number of the end record counts.
+  if (d.thisDisk > kNo16 || d.centralDisk > kNo16) Fail(10201);
+  lastVolumeNumber_ = static_cast<int>(d.thisDisk);
+  currentVolume_ = lastVolumeNumber_;
   if (lastVolumeNumber_ > 0) isMultiVolume_ = true;
 
   // Positions come from the end of the file, so an archive with data
   // prepended is still read when its offsets were not adjusted.
-  int64_t start;
-  int64_t archiveEnd = static_cast<int64_t>(archiveEnd_);
-  if (end_.centralDisk == end_.thisDisk) {
-    start = archiveEnd - end_.centralSize - static_cast<int64_t>(kEndSize) - end_.commentLength;
-  } else {
-    FetchVolume(end_.centralDisk);
+  std::optional<uint64_t> start = d.start;
+  uint64_t archiveEnd = archiveEnd_;
+  if (d.centralDisk != d.thisDisk) {
+    FetchVolume(static_cast<int>(d.centralDisk));
     uint64_t size = 0;
     file_->Size(&size);
-    archiveEnd = static_cast<int64_t>(size);
-    start = end_.centralOffset;
+    archiveEnd = size;
+    start = d.centralOffset;
   }
-  leadingDataSize_ = archiveEnd == static_cast<int64_t>(kEndSize) ? 0 : archiveEnd;
-  if (start != static_cast<int64_t>(end_.centralOffset)) ShowComponentMessage(10203);
-  if (start < 0 || !file_->Seek(static_cast<uint64_t>(start))) Fail(10201);
+  leadingDataSize_ = archiveEnd == kEndSize + d.zip64Bytes ? 0 : static_cast<int64_t>(archiveEnd);
+  if (start != d.centralOffset) ShowComponentMessage(10203);
+  if (!start || !file_->Seek(*start)) Fail(10201);
 
   std::string raw;
   std::vector<uint8_t> extra;
-  for (int sequence = 1; sequence <= end_.totalEntries; ++sequence) {
+  for (uint64_t sequence = 1; sequence <= d.entries; ++sequence) {
     uint8_t h[kCentralSize];
     while (file_->Read(h, kCentralSize) < kCentralSize) {
       if (currentVolume_ >= lastVolumeNumber_) Fail(11013);
       FetchVolume(currentVolume_ + 1);
     }
     if (Get32(h) != kCentralSignature) Fail(11015);
-    ArchiveEntry entry = DecodeCentralHeader(h + 4);
+    const CentralHeader c = DecodeCentralHeader(h);
+    ArchiveEntry entry = EntryOf(c);
 
     raw.resize(entry.NameLength);
     if (file_->Read(raw.data(), raw.size()) < raw.size()) Fail(11017);
@@ -224,20 +229,27 @@ void TArchive::ReadCentralDirectory() {
                                             entry.GeneralFlags, CodePage);
     }
 
-    const uint32_t localOffset = entry.LocalHeaderOffset;
+    // A ZIP64 entry keeps its offset in the extra field.
+    EntryValues values;
+    const uint64_t localOffset = DecodeEntryValues(c, extra.data(), extra.size(), &values)
+                                     ? values.localOffset
+                                     : c.localOffset;
     const size_t nameStart = entry.EntryName.find_last_of("\\:");
     const bool folderOnly =
         nameStart != std::string::npos && nameStart + 1 == entry.EntryName.size();
     if (UseDirOnlyEntries || !(folderOnly || entry.EntryName.empty())) {
       if (!extra.empty()) entry.ExtraBytes = extras_.Add(extra.data(), extra.size());
       entries_.push_back(std::move(entry));
-      if (OnNewName) OnNewName(*this, sequence, entries_.back());
+      if (OnNewName) OnNewName(*this, static_cast<int>(sequence), entries_.back());
     } else {
       ++skippedFolderEntries_;
     }
-    if (localOffset < static_cast<uint64_t>(leadingDataSize_)) leadingDataSize_ = localOffset;
+    if (localOffset < static_cast<uint64_t>(leadingDataSize_))
+      leadingDataSize_ = static_cast<int64_t>(localOffset);
   }
-  leadingDataSize_ += start - static_cast<int64_t>(end_.centralOffset);
+  int64_t shift = 0;
+  if (!Shift(*start, d.centralOffset, &shift)) Fail(10201);
+  leadingDataSize_ += shift;
 }
 
 void TArchive::LocateEndRecord() {
@@ -264,21 +276,14 @@ void TArchive::LocateEndRecord() {
 
   uint64_t size = 0;
   if (!file_->Size(&size)) size = 0;
-  auto takeRecord = [this](const uint8_t* r) {
-    end_.thisDisk = Get16(r + 4);
-    end_.centralDisk = Get16(r + 6);
-    end_.totalEntries = Get16(r + 10);
-    end_.centralSize = Get32(r + 12);
-    end_.centralOffset = Get32(r + 16);
-    end_.commentLength = Get16(r + 20);
-  };
 
   // Most archives have no comment: the record ends the file.
   if (size >= kEndSize && file_->Seek(size - kEndSize)) {
     archiveEnd_ = size;
     uint8_t record[kEndSize];
     if (file_->Read(record, kEndSize) == kEndSize && Get32(record) == kEndSignature) {
-      takeRecord(record);
+      end_ = DecodeEndRecord(record);
+      recordPos_ = size - kEndSize;
       return;
     }
   }
@@ -287,12 +292,12 @@ void TArchive::LocateEndRecord() {
   if (!file_->Seek(size - length)) Fail(11008);
   std::vector<uint8_t> tail(length);
   if (file_->Read(tail.data(), tail.size()) < tail.size()) Fail(11011);
-  for (int64_t p = static_cast<int64_t>(length) - static_cast<int64_t>(kEndSize) - 1; p >= 0; --p) {
+  if (const int64_t p = FindEndRecord(tail.data(), tail.size()); p >= 0) {
     const uint8_t* r = tail.data() + p;
-    if (r[0] != 'P' || r[1] != 'K' || r[2] != 5 || r[3] != 6) continue;
-    takeRecord(r);
+    end_ = DecodeEndRecord(r);
     const uint64_t base = size - length;
-    archiveEnd_ = base + static_cast<uint64_t>(p) + kEndSize + end_.commentLength;
+    recordPos_ = base + static_cast<uint64_t>(p);
+    archiveEnd_ = ArchiveEnd(recordPos_, size, end_.commentLength);
     if (archiveEnd_ != size) {
       // Tools that write to whole blocks pad with zeros; that is not foreign data.
       bool padding = size % 512 == 0 && size > archiveEnd_ && size - archiveEnd_ < 512;

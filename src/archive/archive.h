@@ -13,6 +13,7 @@
 
 #include "archive/entry_text.h"
 #include "archive/unzip_request.h"
+#include "archive/zip_format.h"
 #include "forms/ui_port.h"
 
 namespace morv {
@@ -161,15 +162,6 @@ class TArchive {
   std::function<void(TArchive& sender, int code, const std::string& text)> OnMessage;
 
  private:
-  struct EndRecord {
-    uint16_t thisDisk = 0;
-    uint16_t centralDisk = 0;
-    uint16_t totalEntries = 0;
-    uint32_t centralSize = 0;
-    uint32_t centralOffset = 0;
-    uint16_t commentLength = 0;
-  };
-
   // Keeps the extra fields of listed entries in a few large blocks.
   class ExtraStore {
    public:
@@ -230,7 +222,8 @@ class TArchive {
   std::string lastMessage_;
 
   std::unique_ptr<BufferedReader> file_;  // open only during a read
-  EndRecord end_;
+  zip::EndRecord end_;
+  uint64_t recordPos_ = 0;   // where the end record starts
   uint64_t archiveEnd_ = 0;  // end of the end record and its comment
 
   std::string password_;

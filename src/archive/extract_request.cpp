@@ -16,11 +16,7 @@ constexpr char kLibraryName[] = "XTRDLL.DLL";
 constexpr size_t kTextSize = sizeof(UnzipCallbackInfo::text);
 constexpr int32_t kTrue = -1;
 
-bool FileExists(const std::string& path) {
-  uint32_t attributes = 0;
-  return !path.empty() && Sys().GetAttributes(path, &attributes).ok() &&
-         (attributes & kAttrDirectory) == 0;
-}
+bool FileExists(const std::string& path) { return !path.empty() && Sys().IsFile(path); }
 
 // Exactly one backslash between the parts, none added after a drive colon.
 std::string JoinPath(const std::string& a, const std::string& b) {
@@ -29,6 +25,16 @@ std::string JoinPath(const std::string& a, const std::string& b) {
   if (aSep && bSep) return a + b.substr(1);
   if (aSep || bSep) return a + b;
   return a + "\\" + b;
+}
+
+// The first limit characters of a UTF-8 text: a limit never cuts one in half.
+std::string Characters(const std::string& text, size_t limit) {
+  size_t end = 0;
+  for (size_t n = 0; end < text.size() && n < limit; ++n) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  return text.substr(0, end);
 }
 
 // Writes text into the callback's answer area, always zero-terminated.
@@ -41,7 +47,7 @@ size_t PutText(UnzipCallbackInfo* info, const std::string& text, size_t limit) {
 
 }  // namespace
 
-void TArchive::SetPassword(const std::string& password) { password_ = password.substr(0, 255); }
+void TArchive::SetPassword(const std::string& password) { password_ = Characters(password, 255); }
 
 void TArchive::SetPasswordReqCount(int count) { passwordReqCount_ = std::clamp(count, 0, 15); }
 
@@ -364,7 +370,7 @@ void TArchive::AnswerPassword(UnzipCallbackInfo* info) {
     }
   }
   if (!answer.empty()) {
-    PutText(info, answer, 80);
+    PutText(info, Characters(answer, 80), kTextSize - 1);
     info->code = 1;
     info->value = std::min(count, 15);
   } else {

@@ -291,15 +291,23 @@ void InstallTreeProduct(TMF& mf, const std::string& name) {
     }
     Ui().SetCursor(Cursor::HourGlass);
     Ui().RepaintNow(mf);
+    // Only the archives this run brings are expanded and deleted: any other
+    // in the folder is the user's own.
+    std::set<std::string> brought;
     for (const std::string& path : TreeFileList) {
       SafePoint(mf);
-      if (CopyListedFile(mf, path) && g_installedFolder.empty())
-        g_installedFolder = AbsoluteFolder(mf.DestDir);
+      if (CopyListedFile(mf, path)) {
+        if (g_installedFolder.empty()) g_installedFolder = AbsoluteFolder(mf.DestDir);
+        brought.insert(Sys().FoldCase(FileNameOfPath(path)));
+      }
       mf.AdvanceProgress();
       Ui().RepaintNow(mf);
     }
     std::string folder;
-    const StringList archives = ListFolder(mf.DestDir, "ezx*.zip", ListKinds::Files, &folder);
+    StringList archives = ListFolder(mf.DestDir, "ezx*.zip", ListKinds::Files, &folder);
+    std::erase_if(archives, [&](const std::string& name) {
+      return brought.count(Sys().FoldCase(name)) == 0;
+    });
     if (!archives.empty()) {
       Ui().SetCursor(Cursor::HourGlass);
       for (const std::string& archive : archives) ExpandArchive(mf, archive, folder);

@@ -46,9 +46,11 @@ class FaultReadable : public ReadableFile {
 
 class FaultWritable : public WritableFile {
  public:
-  FaultWritable(std::unique_ptr<WritableFile> inner, FaultPlatform* owner, bool onDrive)
-      : inner_(std::move(inner)), owner_(owner), onDrive_(onDrive) {}
+  FaultWritable(std::unique_ptr<WritableFile> inner, FaultPlatform* owner, bool onDrive,
+                bool replacement = false)
+      : inner_(std::move(inner)), owner_(owner), onDrive_(onDrive), replacement_(replacement) {}
   Status Append(const void* data, size_t n) override {
+    if (!inner_) return Status::Error(kErrorInvalidHandle);
     if (onDrive_ && owner_->vanished()) return NotReady();
     uint64_t fits = n;
     bool all = owner_->Consume(n, &fits);
@@ -57,9 +59,23 @@ class FaultWritable : public WritableFile {
     return all ? Status::Ok() : Status::Error(kErrorDiskFull);
   }
   Status SetModifiedTime(int64_t t) override {
+    if (!inner_) return Status::Error(kErrorInvalidHandle);
     return onDrive_ && owner_->CountDriveCall() ? NotReady() : inner_->SetModifiedTime(t);
   }
   Status Close() override {
+    if (replacement_) {
+      // A replacement that is not put in place goes, as the platform's does.
+      Status refused;
+      if (onDrive_ && owner_->CountDriveCall())
+        refused = NotReady();
+      else if (++owner_->renames == owner_->failRenameAt)
+        refused = Status::Error(owner_->failCode);
+      if (!refused.ok()) {
+        inner_.reset();
+        return refused;
+      }
+    }
+    if (!inner_) return Status::Error(kErrorInvalidHandle);
     Status s = inner_->Close();
     return s.ok() && onDrive_ && owner_->vanished() ? NotReady() : s;
   }
@@ -68,6 +84,7 @@ class FaultWritable : public WritableFile {
   std::unique_ptr<WritableFile> inner_;
   FaultPlatform* owner_;
   bool onDrive_;
+  bool replacement_;
 };
 
 }  // namespace
@@ -103,6 +120,7 @@ Status FaultPlatform::GetAttributes(const std::string& p, uint32_t* a) {
   return Gone(p) ? NotReady() : target()->GetAttributes(p, a);
 }
 bool FaultPlatform::IsFolder(const std::string& p) { return !Gone(p) && target()->IsFolder(p); }
+bool FaultPlatform::IsFile(const std::string& p) { return !Gone(p) && target()->IsFile(p); }
 Status FaultPlatform::GetFileInfo(const std::string& p, FileInfo* i) {
   return Gone(p) ? NotReady() : target()->GetFileInfo(p, i);
 }
@@ -185,6 +203,15 @@ Status FaultPlatform::OpenForWrite(const std::string& p, std::unique_ptr<Writabl
   if (!s.ok()) return s;
   const bool onDrive = OnVanishDrive(p);
   *f = std::make_unique<FaultWritable>(std::move(inner), this, onDrive);
+  return Status::Ok();
+}
+
+Status FaultPlatform::OpenReplacement(const std::string& p, std::unique_ptr<WritableFile>* f) {
+  if (Gone(p)) return NotReady();
+  std::unique_ptr<WritableFile> inner;
+  Status s = target()->OpenReplacement(p, &inner);
+  if (!s.ok()) return s;
+  *f = std::make_unique<FaultWritable>(std::move(inner), this, OnVanishDrive(p), true);
   return Status::Ok();
 }
 

@@ -55,6 +55,7 @@ class FaultPlatform : public PlatformWrapper {
   Status SetCurrentFolder(const std::string& p) override;
   Status GetAttributes(const std::string& p, uint32_t* a) override;
   bool IsFolder(const std::string& p) override;
+  bool IsFile(const std::string& p) override;
   Status GetFileInfo(const std::string& p, FileInfo* i) override;
   Status SetAttributes(const std::string& p, uint32_t a) override;
   Status ListDirectory(const std::string& f, const std::string& m,
@@ -72,6 +73,8 @@ class FaultPlatform : public PlatformWrapper {
   Status SetPermissions(const std::string& p, uint32_t m) override;
   Status OpenForRead(const std::string& p, std::unique_ptr<ReadableFile>* f) override;
   Status OpenForWrite(const std::string& p, std::unique_ptr<WritableFile>* f) override;
+  // Putting a replacement in place counts and fails as a rename.
+  Status OpenReplacement(const std::string& p, std::unique_ptr<WritableFile>* f) override;
   DriveType DriveTypeOf(const std::string& r) override;
   Status GetVolumeInfo(const std::string& r, VolumeInfo* i) override;
   Status GetDiskSpace(const std::string& r, uint64_t* f, uint64_t* t) override;

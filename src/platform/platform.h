@@ -206,6 +206,8 @@ class Platform {
   // Whether path names a folder: the folder bit of GetAttributes, without
   // the cost of reading the other attributes. False on any failure.
   virtual bool IsFolder(const std::string& path) = 0;
+  // Whether path names a file, not a folder, also without reading attributes.
+  virtual bool IsFile(const std::string& path) = 0;
   // Sets read-only, hidden, system and archive; other bits are ignored.
   // Fails as GetAttributes does when path is missing.
   virtual Status SetAttributes(const std::string& path, uint32_t attributes) = 0;
@@ -266,6 +268,11 @@ class Platform {
   // kErrorPathNotFound when its folder is missing, kErrorAccessDenied for a
   // folder or a read-only file.
   virtual Status OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
+  // A new version of path: Close() puts it in place at once, over the file
+  // there in whatever case it is spelled (written beside it meanwhile);
+  // destroyed unclosed, it goes and path stays as it was. Fails with 3 when
+  // the folder is missing, 5 when path is a folder or read-only.
+  virtual Status OpenReplacement(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
 
   // --- Drives and volumes ---------------------------------------------------
   // Bit 0 = A: … bit 25 = Z: for every drive letter that is mapped.
@@ -357,6 +364,7 @@ class PlatformWrapper : public Platform {
     return target_->ListDirectory(f, m, e);
   }
   bool IsFolder(const std::string& p) override { return target_->IsFolder(p); }
+  bool IsFile(const std::string& p) override { return target_->IsFile(p); }
   Status MakeFolder(const std::string& p) override { return target_->MakeFolder(p); }
   Status RemoveFolder(const std::string& p) override { return target_->RemoveFolder(p); }
   Status RemoveFile(const std::string& p) override { return target_->RemoveFile(p); }
@@ -386,6 +394,9 @@ class PlatformWrapper : public Platform {
   }
   Status OpenForWrite(const std::string& p, std::unique_ptr<WritableFile>* f) override {
     return target_->OpenForWrite(p, f);
+  }
+  Status OpenReplacement(const std::string& p, std::unique_ptr<WritableFile>* f) override {
+    return target_->OpenReplacement(p, f);
   }
   uint32_t LogicalDrives() override { return target_->LogicalDrives(); }
   DriveType DriveTypeOf(const std::string& r) override { return target_->DriveTypeOf(r); }

@@ -350,6 +350,26 @@ TEST_F(ExtractRequestTest, PasswordsNestingAndFailingHandlers) {
   EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{Fallback(10501)});
 }
 
+// Limits count characters, so an accented password is never cut in half.
+TEST_F(ExtractRequestTest, PasswordLimitsKeepWholeCharacters) {
+  std::string typed;
+  for (int i = 0; i < 81; ++i) typed += "é";
+  UnzipCallbackInfo answer{};
+  g_exec = [&](UnzipRequest* r) {
+    answer = Call(r, kActionPassword, 0, 1);
+    return 0;
+  };
+  port_.onShowModal = [&](Form& f) {
+    f.Get("Edit").text = typed;
+    f.Get("OkButton").onClick();
+  };
+  archive_.FileSpecs = {"doc\\a.txt"};
+  archive_.ExtractSelected();
+  EXPECT_EQ(std::string(answer.text), typed.substr(0, 160));
+  archive_.SetPassword(typed + typed + typed + typed);
+  EXPECT_EQ(archive_.Password(), (typed + typed + typed + typed).substr(0, 510));
+}
+
 TEST(ExtractWithLibraryTest, EntriesWrittenUnderTheCurrentFolder) {
   TempDrives drives;
   ScriptedPort port;

@@ -250,6 +250,29 @@ TEST_F(InstallRunTest, ArchivesThatDoNotExpandWholeAreKeptWithOneMessage) {
   EXPECT_LE(port_.boxes.size(), 2u * 6u + 1u);
 }
 
+// A folder of the user's own, chosen for a tree edition: its archives are
+// not this run's, so they are neither expanded over the user's files nor
+// deleted.
+TEST_F(InstallRunTest, OnlyThisRunsArchivesAreExpanded) {
+  drives_.WriteFile("C:\\MORVANTEC\\MIRALD\\lettre.txt", "ma lettre");
+  const std::string folder = drives_.Host("C:\\MORVANTEC\\MIRALD");
+  ASSERT_EQ(std::system(("cd '" + folder +
+                         "' && python3 -c \"import zipfile\n"
+                         "z=zipfile.ZipFile('EZX7.ZIP','w')\n"
+                         "z.writestr('lettre.txt','autre chose')\n"
+                         "z.close()\"")
+                            .c_str()),
+            0);
+  Select({20});
+  Run();
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\MIRALD\\lettre.txt"), "ma lettre");
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\EZX7.ZIP"));
+  // The medium's archive is expanded and deleted as ever.
+  EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\aide\\images\\logo.dat"));
+  EXPECT_FALSE(Exists("C:\\MORVANTEC\\MIRALD\\ezx1.zip"));
+  EXPECT_TRUE(port_.boxes.empty());
+}
+
 TEST_F(InstallRunTest, ShortcutsPointOnlyAtInstalledProgramsWithAbsoluteTargets) {
   // ORNA in a folder typed as a relative name; T_VOLARE Demo cancelled.
   ASSERT_TRUE(CreateFolderPath("C:\\Logiciels"));
@@ -371,10 +394,11 @@ TEST_F(InstallRunTest, AnnulerDuringAnExtractionStopsTheRunAtOnce) {
             0);
   int presses = 0;
   port_.onProcessMessages = [&] {
-    // Inside an extraction callback, with the entry half written.
+    // Inside an extraction callback, with the entry half written (under
+    // its own name or a passing one).
     std::vector<DirEntry> partial;
-    if (Sys().ListDirectory("C:\\MORVANTEC\\MIRALD\\gros", "xtr*.tmp", &partial).ok() &&
-        !partial.empty() && presses++ == 0)
+    if (Sys().ListDirectory("C:\\MORVANTEC\\MIRALD\\gros", "*", &partial).ok() &&
+        partial.size() > 2 && presses++ == 0)
       mf_.btannClick();
   };
   Select({20, 32});

@@ -286,6 +286,48 @@ TEST(Files, LocalTimeCarriesOver) {
   EXPECT_EQ(p.LocalTimeToEpoch({2025, 1, 2, 12, 0, 0}) - newYear, 86400);
 }
 
+// A replacement takes the place of the file only when closed, over the
+// file in whatever case it is spelled; unclosed, it leaves nothing.
+TEST(Files, ReplacementsArePutInPlaceWhenClosed) {
+  TempDrives t;
+  Platform& p = t.platform();
+  t.WriteFile("C:\\d\\LIRE.TXT", "ancien");
+  auto write = [&](const std::string& path, const std::string& text, bool close) {
+    std::unique_ptr<WritableFile> w;
+    Status s = p.OpenReplacement(path, &w);
+    if (!s.ok()) return s;
+    EXPECT_TRUE(w->Append(text.data(), text.size()).ok());
+    return close ? w->Close() : Status::Ok();
+  };
+  auto names = [&] {
+    std::vector<DirEntry> entries;
+    EXPECT_TRUE(p.ListDirectory("C:\\d", "*", &entries).ok());
+    std::set<std::string> n = Names(entries);
+    n.erase(".");
+    n.erase("..");
+    return n;
+  };
+  ASSERT_TRUE(write("C:\\d\\lire.txt", "coupé", false).ok());
+  ASSERT_TRUE(write("C:\\d\\neuf.txt", "coupé", false).ok());
+  EXPECT_EQ(names(), std::set<std::string>{"LIRE.TXT"});
+  EXPECT_EQ(t.ReadFile("C:\\d\\LIRE.TXT"), "ancien");
+
+  ASSERT_TRUE(p.SetCurrentFolder("C:\\d").ok());
+  ASSERT_TRUE(write("lire.txt", "nouveau", true).ok());
+  ASSERT_TRUE(write("neuf.txt", "neuf", true).ok());
+  EXPECT_EQ(names(), (std::set<std::string>{"LIRE.TXT", "neuf.txt"}));
+  EXPECT_EQ(t.ReadFile("C:\\d\\LIRE.TXT"), "nouveau");
+  EXPECT_EQ(t.ReadFile("C:\\d\\neuf.txt"), "neuf");
+  EXPECT_TRUE(p.IsFile("NEUF.TXT"));
+  EXPECT_FALSE(p.IsFile("C:\\d"));
+  EXPECT_FALSE(p.IsFile("absent.txt"));
+
+  ASSERT_TRUE(p.SetAttributes("neuf.txt", kAttrReadOnly).ok());
+  EXPECT_EQ(write("neuf.txt", "x", true).code(), kErrorAccessDenied);
+  EXPECT_EQ(write("C:\\d", "x", true).code(), kErrorAccessDenied);
+  EXPECT_EQ(write("C:\\absent\\x", "x", true).code(), kErrorPathNotFound);
+}
+
 // Stamps read and set through open files belong to those files, whatever
 // the path names by then.
 TEST(Files, StampsThroughOpenFiles) {

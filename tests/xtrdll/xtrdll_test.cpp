@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -41,6 +42,7 @@ struct Recorder {
   std::vector<std::string> passwords;  // answers to action 8, in turn
   intptr_t overwriteAnswer = 0;
   int32_t stopAt = -1;
+  std::function<void(const Call&)> onCall;  // runs inside the callback
 
   int Count(int32_t action) const {
     int n = 0;
@@ -58,6 +60,7 @@ struct Recorder {
 int32_t RecordCall(UnzipCallbackInfo* info) {
   auto* r = static_cast<Recorder*>(info->caller);
   r->calls.push_back({info->action, info->code, info->value, info->text});
+  if (r->onCall) r->onCall(r->calls.back());
   if (info->action == kActionPassword) {
     if (r->passwords.empty()) {
       info->code = 0;
@@ -586,6 +589,153 @@ TEST_F(XtrDllTest, LongLocalExtraFieldsMoveTheData) {
   }
 }
 
+// Whatever mode an entry made on Unix carries, the file it leaves can be
+// replaced by the next installation and carries no setuid, setgid or sticky
+// bit; a symbolic link comes out as a file holding its text, and a link
+// already in the way is replaced, never followed.
+TEST_F(XtrDllTest, UnixModesLeaveReplaceableFilesAndLinksStayText) {
+  Sh("cd " + Quote(host_ / "zips") +
+     " && python3 -c \"import zipfile\n"
+     "z=zipfile.ZipFile('modes.zip','w')\n"
+     "for n,m in [('lecture.txt',0o444),('prog',0o555),('moi.txt',0o400),('suid',0o4755),"
+     "('tout',0o7777),('normal.txt',0o644)]:\n"
+     " i=zipfile.ZipInfo(n)\n"
+     " i.create_system=3\n"
+     " i.external_attr=(0o100000|m)<<16\n"
+     " z.writestr(i,n)\n"
+     "i=zipfile.ZipInfo('lien')\n"
+     "i.create_system=3\n"
+     "i.external_attr=0o120777<<16\n"
+     "z.writestr(i,'../dehors.txt')\n"
+     "z.close()\"");
+  // Info-ZIP stores a link as a link with -y.
+  fs::create_directories(host_ / "src");
+  Put(host_ / "src" / "cible.txt", "cible");
+  fs::create_symlink("../../dehors.txt", host_ / "src" / "lien2");
+  Sh("cd " + Quote(host_ / "src") + " && chmod 444 cible.txt && zip -q -y " +
+     Quote(Zip("links.zip")) + " cible.txt lien2");
+  Put(host_ / "dehors.txt", "à garder");
+  fs::create_symlink(host_ / "dehors.txt", host_ / "out" / "lien");
+
+  const std::map<std::string, mode_t> execs = {
+      {"lecture.txt", 0}, {"prog", 0111}, {"moi.txt", 0},   {"suid", 0111}, {"tout", 0111},
+      {"normal.txt", 0},  {"lien", 0},    {"cible.txt", 0}, {"lien2", 0}};
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    for (const char* zip : {"modes.zip", "links.zip"}) {
+      Job j;
+      j.archive = std::string("D:\\zips\\") + zip;
+      EXPECT_EQ(j.Run(), zip == std::string("modes.zip") ? 7 : 2) << zip;
+      EXPECT_EQ(j.rec.Count(kActionSkipped), 0) << zip;
+    }
+    for (const auto& [name, exec] : execs) {
+      struct stat st {};
+      ASSERT_EQ(lstat((host_ / "out" / name).c_str(), &st), 0) << name;
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+      EXPECT_EQ(st.st_mode & 07000, 0u) << name;
+      EXPECT_NE(st.st_mode & S_IWUSR, 0u) << name;
+      EXPECT_EQ(st.st_mode & 0111, exec) << name;
+      uint32_t attributes = 0;
+      ASSERT_TRUE(Sys().GetAttributes("D:\\out\\" + name, &attributes).ok());
+      EXPECT_EQ(attributes & kAttrReadOnly, 0u) << name;
+    }
+  }
+  EXPECT_EQ(Get(host_ / "out" / "lien"), "../dehors.txt");
+  EXPECT_EQ(Get(host_ / "out" / "lien2"), "../../dehors.txt");
+  EXPECT_EQ(Get(host_ / "dehors.txt"), "à garder");
+}
+
+// The directory kept between requests belongs to each request: one made
+// from a callback on another archive leaves the running one whole. And two
+// archives of one name, size and second are not taken for each other.
+TEST_F(XtrDllTest, KeptDirectoryIsSafe) {
+  fs::path src = host_ / "src";
+  std::string few, many;
+  for (int i = 0; i < 5; ++i) {
+    Put(src / ("a" + std::to_string(i) + ".txt"), Text(100 + size_t(i), unsigned(i)));
+    few += " a" + std::to_string(i) + ".txt";
+  }
+  for (int i = 0; i < 300; ++i) {
+    Put(src / "b" / ("b" + std::to_string(i) + ".txt"), std::to_string(i));
+    many += " b/b" + std::to_string(i) + ".txt";
+  }
+  Sh("cd " + Quote(src) + " && zip -q " + Quote(Zip("few.zip")) + few + " && zip -q " +
+     Quote(Zip("many.zip")) + many);
+  fs::create_directories(host_ / "ailleurs");
+  bool nested = false;
+  Job outer;
+  outer.archive = "D:\\zips\\few.zip";
+  outer.rec.onCall = [&](const Call& c) {
+    if (c.action != kActionStartFile || nested) return;
+    nested = true;
+    Job inner;
+    inner.archive = "D:\\zips\\many.zip";
+    inner.baseDir = "D:\\ailleurs";
+    EXPECT_EQ(inner.Run(), 300);
+  };
+  EXPECT_EQ(outer.Run(), 5);
+  EXPECT_TRUE(nested);
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "a" + std::to_string(i) + ".txt";
+    EXPECT_EQ(Get(host_ / "out" / name), Get(src / name)) << name;
+  }
+  EXPECT_EQ(Tree(host_ / "out").size(), 5u);
+  EXPECT_EQ(Get(host_ / "ailleurs" / "b" / "b299.txt"), "299");
+
+  // Twins: the second has another directory, the same length and stamp.
+  Sh("cd " + Quote(host_ / "zips") +
+     " && python3 -c \"import zipfile,os\n"
+     "def make(name,entries):\n"
+     " with zipfile.ZipFile(name,'w') as z:\n"
+     "  for n,d in entries: z.writestr(zipfile.ZipInfo(n,(2020,5,6,7,8,10)),d)\n"
+     "make('un.zip',[('a.txt','aaaaaa'),('bb.txt','bbbbb')])\n"
+     "make('deux.zip',[('abcdefg.txt','x'*(os.path.getsize('un.zip')-120))])\n"
+     "for n in ('un.zip','deux.zip'): os.utime(n,(1600000000,1600000000))\"");
+  ASSERT_EQ(fs::file_size(Zip("un.zip")), fs::file_size(Zip("deux.zip")));
+  fs::copy_file(Zip("un.zip"), Zip("twin.zip"));
+  fs::last_write_time(Zip("twin.zip"), fs::last_write_time(Zip("un.zip")));
+  Job first;
+  first.archive = "D:\\zips\\twin.zip";
+  first.specs = {"a.txt"};
+  EXPECT_EQ(first.Run(), 1);
+  fs::copy_file(Zip("deux.zip"), Zip("twin.zip"), fs::copy_options::overwrite_existing);
+  fs::last_write_time(Zip("twin.zip"), fs::last_write_time(Zip("un.zip")));
+  Job second;
+  second.archive = "D:\\zips\\twin.zip";
+  second.specs = {"abcdefg.txt"};
+  EXPECT_EQ(second.Run(), 1);
+  EXPECT_EQ(Get(host_ / "out" / "abcdefg.txt"),
+            std::string(fs::file_size(Zip("deux.zip")) - 120, 'x'));
+}
+
+// A password typed with accented letters opens archives that hold it in
+// UTF-8, in the ANSI code page (1252) or in the OEM one (850), as Windows
+// tools write them; given with the request or through the callback.
+TEST_F(XtrDllTest, AccentedPasswordsMatchWindowsTools) {
+  Put(host_ / "src" / "secret.txt", Text(3000, 11));
+  Put(host_ / "src" / "petit.txt", "chut");
+  std::string in = "cd " + Quote(host_ / "src") + " && zip -q -P ";
+  Sh(in + "'été' " + Quote(Zip("utf8.zip")) + " secret.txt petit.txt");
+  Sh(in + "\"$(printf '\\351t\\351')\" " + Quote(Zip("ansi.zip")) + " secret.txt petit.txt");
+  Sh(in + "\"$(printf '\\202t\\202')\" " + Quote(Zip("oem.zip")) + " secret.txt petit.txt");
+  for (std::string name : {"utf8.zip", "ansi.zip", "oem.zip"}) {
+    SCOPED_TRACE(name);
+    ClearOut();
+    Job given;
+    given.archive = "D:\\zips\\" + name;
+    given.password = "été";
+    EXPECT_EQ(given.Run(), 2);
+    EXPECT_EQ(Get(host_ / "out" / "secret.txt"), Get(host_ / "src" / "secret.txt"));
+    ClearOut();
+    Job asked;
+    asked.archive = "D:\\zips\\" + name;
+    asked.rec.passwords = {"été"};
+    EXPECT_EQ(asked.Run(), 2);
+    EXPECT_EQ(asked.rec.Count(kActionPassword), 1);
+    EXPECT_EQ(Get(host_ / "out" / "petit.txt"), "chut");
+  }
+}
+
 // A platform whose open files cannot take a stamp: it is set by path.
 TEST_F(XtrDllTest, StampSetByPathWhenTheFileCannotTakeIt) {
   struct Plain : PlatformWrapper {
@@ -598,6 +748,12 @@ TEST_F(XtrDllTest, StampSetByPathWhenTheFileCannotTakeIt) {
     Status OpenForWrite(const std::string& p, std::unique_ptr<WritableFile>* f) override {
       auto file = std::make_unique<File>();
       Status st = PlatformWrapper::OpenForWrite(p, &file->out);
+      *f = std::move(file);
+      return st;
+    }
+    Status OpenReplacement(const std::string& p, std::unique_ptr<WritableFile>* f) override {
+      auto file = std::make_unique<File>();
+      Status st = PlatformWrapper::OpenReplacement(p, &file->out);
       *f = std::move(file);
       return st;
     }
@@ -733,11 +889,12 @@ TEST_F(XtrDllTest, WriteFailuresAreReported) {
        int32_t(kErrorAccessDenied)},
       {"folder refused", [](FaultPlatform& f) { f.failMakeFolderAt = 1; }, false,
        int32_t(kErrorAccessDenied)},
-      // Gone after the writer opened: the rename meets a drive not ready.
+      // Gone after the writer opened: putting the file in place meets a
+      // drive not ready.
       {"drive gone",
        [](FaultPlatform& f) {
          f.vanishDrive = 'D';
-         f.vanishAfter = 5;
+         f.vanishAfter = 4;
        },
        true, int32_t(kErrorNotReady)},
   };

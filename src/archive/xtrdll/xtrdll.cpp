@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ constexpr size_t kInputBuffer = 256 * 1024;
 // The local extra field is most often a little longer than the central one.
 constexpr size_t kLocalSlack = 64;
 constexpr uint64_t kProgressStep = 1 << 20;
+using zip::Add;
 using zip::kLocalSignature;
 
 // Windows codes for what has no platform counterpart.
@@ -50,13 +52,14 @@ enum SkipKind : int32_t {
 };
 
 // The directory of the last archive, kept between requests: the installer
-// sends one request per entry.
+// sends one request per entry. A request holds the one it started with, so
+// that a request made from its callback on another archive cannot pull it
+// away.
 struct CachedIndex {
-  bool valid = false;
   std::string path;
   uint64_t size = 0;
   int64_t modified = 0;
-  ZipIndex index;
+  std::shared_ptr<const ZipIndex> index;
 };
 
 CachedIndex& Cache() {
@@ -87,9 +90,37 @@ int64_t DosTimeToEpoch(uint32_t timeDate) {
   return Sys().LocalTimeToEpoch(t);
 }
 
-// A new file beside the target, written in place and renamed once whole.
-Status OpenTemp(const std::string& folder, std::string* name, std::unique_ptr<WritableFile>* file) {
-  return Sys().CreateFreshFile(folder, "xtr", name, file);
+// The forms a typed password may have in an archive: its UTF-8 bytes, then
+// as Windows tools store it, in the ANSI and the OEM code page; each once.
+std::vector<std::string> PasswordForms(std::string_view typed) {
+  std::vector<std::string> forms{std::string(typed)};
+  for (unsigned codePage : {kAnsiCodePage, kOemCodePage}) {
+    // Each character's bytes, learnt from the platform's decoding of every byte.
+    static std::map<unsigned, std::map<std::string, char, std::less<>>> tables;
+    auto& table = tables[codePage];
+    if (table.empty())
+      for (int b = 0x80; b < 0x100; ++b) {
+        const char c = char(b);
+        table.emplace(Sys().DecodeCodePage(codePage, std::string_view(&c, 1)), c);
+      }
+    std::string form;
+    bool whole = true;
+    for (size_t i = 0; whole && i < typed.size();) {
+      const auto c = static_cast<unsigned char>(typed[i]);
+      const size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      auto it = c < 0x80 ? table.end() : table.find(typed.substr(i, length));
+      if (c < 0x80)
+        form += char(c);
+      else if (it != table.end())
+        form += it->second;
+      else
+        whole = false;
+      i += length;
+    }
+    if (whole && std::find(forms.begin(), forms.end(), form) == forms.end())
+      forms.push_back(std::move(form));
+  }
+  return forms;
 }
 
 std::string CodeText(uint32_t code) { return " (erreur " + std::to_string(code) + ")."; }
@@ -119,7 +150,14 @@ class ExtractRun {
   bool OpenArchive();
   std::vector<uint32_t> Select();
   bool Extract(const ZipEntry& e);
-  bool Unlock(const ZipEntry& e, const uint8_t header[12], uint8_t check, ZipCrypto* crypto);
+  // A password, in the form that opens an entry's encryption header.
+  struct Key {
+    std::string password;
+    ZipCrypto crypto{""};
+  };
+  // The keys that open the header of e, from the passwords known, else from
+  // those the callback gives; empty when none does.
+  std::vector<Key> Unlock(const ZipEntry& e, const uint8_t header[12], uint8_t check);
   Status MakeFolders(std::string_view relative);
 
   UnzipRequest& r_;
@@ -127,9 +165,12 @@ class ExtractRun {
   bool stopped_ = false;
   bool noMorePasswords_ = false;
   std::string goodPassword_;
-  std::string target_;  // ends with a backslash
+  // Where entries land, ending with a backslash; empty for the current
+  // folder, whose names the platform finds without a look at the drives.
+  std::string target_;
+  std::string shownTarget_;  // the same as a full path, for messages
   std::unique_ptr<ReadableFile> archive_;
-  const ZipIndex* index_ = nullptr;
+  std::shared_ptr<const ZipIndex> index_;
   Buffers buffers_;
 };
 
@@ -173,21 +214,23 @@ bool ExtractRun::OpenArchive() {
             int32_t(st.code()));
     return false;
   }
+  // Two archives of one name, size and second still differ in their end records.
   CachedIndex& cache = Cache();
-  if (!cache.valid || cache.path != key || cache.size != info.size ||
-      cache.modified != info.modified) {
-    cache.valid = false;
+  if (!cache.index || cache.path != key || cache.size != info.size ||
+      cache.modified != info.modified || !cache.index->StillMatches(*archive_, info.size)) {
+    cache.index.reset();
+    auto index = std::make_shared<ZipIndex>();
     std::string error;
-    if (!cache.index.Load(*archive_, info.size, &error)) {
+    if (!index->Load(*archive_, info.size, &error)) {
       Message(error + " (" + r_.archive + ")", kCodeInvalidData);
       return false;
     }
-    cache.valid = true;
+    cache.index = std::move(index);
     cache.path = key;
     cache.size = info.size;
     cache.modified = info.modified;
   }
-  index_ = &cache.index;
+  index_ = cache.index;
   return true;
 }
 
@@ -205,8 +248,8 @@ std::vector<uint32_t> ExtractRun::Select() {
     } else if (xtr::HasWildcard(spec)) {
       patterns.push_back(Sys().FoldCase(spec));
       shown.push_back(spec);
-    } else if (const auto* hits = index_->Find(Sys().FoldCase(spec))) {
-      picks.insert(picks.end(), hits->begin(), hits->end());
+    } else if (const std::vector<uint32_t> hits = index_->Find(spec); !hits.empty()) {
+      picks.insert(picks.end(), hits.begin(), hits.end());
     } else {
       Message("Aucune entrée de l'archive ne correspond à " + spec + ".", kErrorFileNotFound);
     }
@@ -255,15 +298,18 @@ int32_t ExtractRun::Execute() {
           int32_t(st.code()));
       return 0;
     }
+    if (target_.back() != '\\') target_.push_back('\\');
+    shownTarget_ = target_;
   } else {
-    target_ = Sys().CurrentFolder();
+    shownTarget_ = Sys().CurrentFolder();
+    if (shownTarget_.back() != '\\') shownTarget_.push_back('\\');
   }
-  if (target_.empty() || target_.back() != '\\') target_.push_back('\\');
 
   std::vector<uint32_t> picks = Select();
   const auto& entries = index_->entries();
   uint64_t totalSize = 0;
-  for (uint32_t i : picks) totalSize += entries[i].unpackedSize;
+  for (uint32_t i : picks)
+    if (!Add(totalSize, entries[i].unpackedSize, &totalSize)) totalSize = ~uint64_t{0};
   Callback(kActionTotalFiles, 0, intptr_t(picks.size()), "");
   if (!stopped_) Callback(kActionTotalSize, 0, intptr_t(totalSize), "");
   buffers_ = std::move(SpareBuffers());
@@ -279,10 +325,8 @@ int32_t ExtractRun::Execute() {
 }
 
 Status ExtractRun::MakeFolders(std::string_view relative) {
-  uint32_t attributes = 0;
   std::string path = target_ + std::string(relative);
-  if (Sys().GetAttributes(path, &attributes).ok() && (attributes & kAttrDirectory))
-    return Status::Ok();
+  if (Sys().IsFolder(path)) return Status::Ok();
   path = target_;
   for (size_t start = 0; start < relative.size();) {
     size_t stop = std::min(relative.find('\\', start), relative.size());
@@ -295,28 +339,30 @@ Status ExtractRun::MakeFolders(std::string_view relative) {
   return Status::Ok();
 }
 
-bool ExtractRun::Unlock(const ZipEntry& e, const uint8_t header[12], uint8_t check,
-                        ZipCrypto* crypto) {
-  for (std::string_view known :
-       {std::string_view(goodPassword_), std::string_view(r_.password ? r_.password : "")})
-    if (!known.empty() && xtr::TryPassword(known, header, check, crypto)) {
-      goodPassword_ = known;
-      return true;
+std::vector<ExtractRun::Key> ExtractRun::Unlock(const ZipEntry& e, const uint8_t header[12],
+                                                uint8_t check) {
+  std::vector<Key> keys;
+  auto add = [&](const std::vector<std::string>& forms) {
+    for (const std::string& form : forms) {
+      Key key{form};
+      if (!form.empty() && xtr::TryPassword(form, header, check, &key.crypto) &&
+          std::none_of(keys.begin(), keys.end(), [&](const Key& k) { return k.password == form; }))
+        keys.push_back(std::move(key));
     }
+  };
+  add({goodPassword_});
+  if (r_.password != nullptr) add(PasswordForms(r_.password));
   int asks = std::clamp(r_.passwordReqCount, 0, 15);
-  for (int i = 0; i < asks && !noMorePasswords_; ++i) {
+  for (int i = 0; keys.empty() && i < asks && !noMorePasswords_; ++i) {
     UnzipCallbackInfo answer;
     Callback(kActionPassword, 0, asks - i, e.name, &answer);
-    if (stopped_) return false;
+    if (stopped_) return {};
     if (answer.action == kActionNone) noMorePasswords_ = true;
     std::string given(answer.text, strnlen(answer.text, sizeof answer.text));
     if (answer.code != 1 || given.empty()) break;
-    if (xtr::TryPassword(given, header, check, crypto)) {
-      goodPassword_ = given;
-      return true;
-    }
+    add(PasswordForms(given));
   }
-  return false;
+  return keys;
 }
 
 bool ExtractRun::Extract(const ZipEntry& e) {
@@ -330,7 +376,8 @@ bool ExtractRun::Extract(const ZipEntry& e) {
       if (r_.dirNames != 0 && r_.testOnly == 0 && !relative.empty()) {
         Status st = MakeFolders(relative);
         if (!st.ok())
-          Refuse(e, "Création impossible du dossier " + target_ + relative + CodeText(st.code()),
+          Refuse(e,
+                 "Création impossible du dossier " + shownTarget_ + relative + CodeText(st.code()),
                  kSkipWriteError, int32_t(st.code()));
       }
       return false;
@@ -339,6 +386,11 @@ bool ExtractRun::Extract(const ZipEntry& e) {
   }
   Callback(kActionStartFile, 0, intptr_t(e.unpackedSize), e.name);
   if (stopped_) return false;
+  if (e.damaged) {
+    Refuse(e, "Taille ou position de l'entrée illisible dans le répertoire : " + e.name,
+           kSkipBadData, kCodeInvalidData);
+    return false;
+  }
   if ((e.method != 0 && e.method != 8) || (e.flags & 0x40)) {
     Refuse(
         e,
@@ -356,7 +408,8 @@ bool ExtractRun::Extract(const ZipEntry& e) {
     FileInfo existing;
     bool exists = Sys().GetFileInfo(dest, &existing).ok();
     if (exists && (existing.attributes & kAttrDirectory)) {
-      Refuse(e, "Un dossier porte déjà le nom " + dest + ".", kSkipWriteError, kErrorAlreadyExists);
+      Refuse(e, "Un dossier porte déjà le nom " + shownTarget_ + relative + ".", kSkipWriteError,
+             kErrorAlreadyExists);
       return false;
     }
     // DOS stamps count in two-second steps.
@@ -368,7 +421,7 @@ bool ExtractRun::Extract(const ZipEntry& e) {
       }
     } else if (exists && r_.overwrite == 0) {
       UnzipCallbackInfo answer;
-      Callback(kActionOverwrite, older ? 1 : 0, 0, dest, &answer);
+      Callback(kActionOverwrite, older ? 1 : 0, 0, shownTarget_ + relative, &answer);
       if (stopped_) return false;
       if ((answer.value & 0xff) == 0) {
         Skip(e, kSkipExisting, 0);
@@ -379,8 +432,9 @@ bool ExtractRun::Extract(const ZipEntry& e) {
 
   // One read for the local header and, most often, the whole of the data.
   uint8_t* const in = buffers_.in.get();
-  const size_t want = size_t(std::min<uint64_t>(
-      kInputBuffer, zip::kLocalSize + e.centralNameExtra + kLocalSlack + e.packedSize));
+  const size_t want =
+      size_t(std::min<uint64_t>(kInputBuffer, zip::kLocalSize + e.centralNameExtra + kLocalSlack +
+                                                  std::min<uint64_t>(e.packedSize, kInputBuffer)));
   size_t start = 0, filled = 0;
   bool readable = archive_->Seek(e.localOffset).ok();
   while (readable && filled < zip::kLocalSize) {
@@ -394,15 +448,14 @@ bool ExtractRun::Extract(const ZipEntry& e) {
     return false;
   }
   start = zip::kLocalSize + xtr::Get16(local + 26) + xtr::Get16(local + 28);
-  if (start > filled) {
-    if (!archive_->Seek(e.localOffset + start).ok()) {
-      Refuse(e, "En-tête de l'entrée illisible : " + e.name, kSkipBadData, kCodeInvalidData);
-      return false;
-    }
-    start = filled = 0;
+  uint64_t dataAt = 0;  // where the data starts
+  if (!Add(e.localOffset, start, &dataAt) || (start > filled && !archive_->Seek(dataAt).ok())) {
+    Refuse(e, "En-tête de l'entrée illisible : " + e.name, kSkipBadData, kCodeInvalidData);
+    return false;
   }
+  if (start > filled) start = filled = 0;
   uint64_t packed = e.packedSize;
-  std::unique_ptr<ZipCrypto> crypto;
+  std::vector<Key> keys;
   if (e.flags & 1) {
     uint8_t header[12];
     size_t have = std::min(sizeof header, filled - start);
@@ -415,101 +468,116 @@ bool ExtractRun::Extract(const ZipEntry& e) {
     }
     // With a data descriptor the check byte comes from the stamp in the local header.
     uint8_t check = (e.flags & 8) ? uint8_t(xtr::Get16(in + 10) >> 8) : uint8_t(e.crc >> 24);
-    crypto = std::make_unique<ZipCrypto>("");
-    if (!Unlock(e, header, check, crypto.get())) {
+    keys = Unlock(e, header, check);
+    if (keys.empty()) {
       if (!stopped_)
         Refuse(e, "Mot de passe absent ou incorrect : " + e.name, kSkipPassword,
                kCodeInvalidPassword);
       return false;
     }
     packed -= sizeof header;
+    dataAt += sizeof header;  // within the file: the header was read there
   }
 
-  // Written beside the target and renamed into place only once complete and
-  // checked, so a failure never leaves a file that looks good.
-  std::string temp;
+  // Written beside the target and put in its place only once complete and
+  // checked, so a failure never leaves a file that looks good. A wrong form
+  // of the password passes the one-byte check once in 256: the next key
+  // then gets its turn on the data.
   std::unique_ptr<WritableFile> out;
-  if (!test) {
-    const std::string folder = dest.substr(0, dest.rfind('\\') + 1);
-    Status st = OpenTemp(folder, &temp, &out);
-    size_t slash = relative.rfind('\\');
-    if (st.code() == kErrorPathNotFound && slash != std::string::npos) {
-      st = MakeFolders(relative.substr(0, slash));
-      if (st.ok()) st = OpenTemp(folder, &temp, &out);
-    }
-    if (!st.ok()) {
-      Refuse(e, "Écriture impossible de " + dest + CodeText(st.code()), kSkipWriteError,
-             int32_t(st.code()));
-      return false;
-    }
-  }
-
-  EntryStream stream(*archive_, packed, e.method == 8, crypto.get(), in, kInputBuffer, start,
-                     filled);
   std::string problem;
   int32_t problemCode = kCodeInvalidData;
   Status written;
   uint32_t crc = 0;
-  uint64_t total = 0, sinceProgress = 0;
-  for (;;) {
-    size_t got = 0;
-    EntryStream::Result result = stream.Read(buffers_.out.get(), kOutputBuffer, &got);
-    if (result == EntryStream::Result::End) break;
-    if (result == EntryStream::Result::Truncated) {
-      problem = "Données tronquées : ";
+  uint64_t sinceProgress = 0;
+  for (size_t k = 0;; ++k) {
+    if (!test) {
+      Status st = Sys().OpenReplacement(dest, &out);
+      size_t slash = relative.rfind('\\');
+      if (st.code() == kErrorPathNotFound && slash != std::string::npos) {
+        st = MakeFolders(relative.substr(0, slash));
+        if (st.ok()) st = Sys().OpenReplacement(dest, &out);
+      }
+      if (!st.ok()) {
+        Refuse(e, "Écriture impossible de " + shownTarget_ + relative + CodeText(st.code()),
+               kSkipWriteError, int32_t(st.code()));
+        return false;
+      }
+    }
+    if (k > 0 && !archive_->Seek(dataAt).ok()) break;
+    if (k > 0) start = filled = 0;
+    EntryStream stream(*archive_, packed, e.method == 8, keys.empty() ? nullptr : &keys[k].crypto,
+                       in, kInputBuffer, start, filled);
+    problem.clear();
+    problemCode = kCodeInvalidData;
+    crc = 0;
+    sinceProgress = 0;
+    uint64_t total = 0;
+    for (;;) {
+      size_t got = 0;
+      EntryStream::Result result = stream.Read(buffers_.out.get(), kOutputBuffer, &got);
+      if (result == EntryStream::Result::End) break;
+      if (result == EntryStream::Result::Truncated) {
+        problem = "Données tronquées : ";
+        break;
+      }
+      total += got;
+      if (result == EntryStream::Result::Corrupt || total > e.unpackedSize) {
+        problem = "Données endommagées : ";
+        break;
+      }
+      crc = uint32_t(crc32(crc, buffers_.out.get(), uInt(got)));
+      if (out) {
+        written = out->Append(buffers_.out.get(), got);
+        if (!written.ok()) break;
+      }
+      sinceProgress += got;
+      if (sinceProgress >= kProgressStep) {
+        Callback(kActionProgress, 0, intptr_t(sinceProgress), "");
+        sinceProgress = 0;
+        if (stopped_) break;
+      }
+    }
+    if (problem.empty() && written.ok() && !stopped_) {
+      if (total != e.unpackedSize) {
+        problem = "Données tronquées : ";
+      } else if (crc != e.crc) {
+        problem = "Erreur de CRC : ";
+        problemCode = kCodeCrc;
+      }
+    }
+    if (problem.empty() || !written.ok() || stopped_ || k + 1 >= keys.size()) {
+      if (!keys.empty() && problem.empty()) goodPassword_ = keys[k].password;
       break;
     }
-    total += got;
-    if (result == EntryStream::Result::Corrupt || total > e.unpackedSize) {
-      problem = "Données endommagées : ";
-      break;
-    }
-    crc = uint32_t(crc32(crc, buffers_.out.get(), uInt(got)));
-    if (out) {
-      written = out->Append(buffers_.out.get(), got);
-      if (!written.ok()) break;
-    }
-    sinceProgress += got;
-    if (sinceProgress >= kProgressStep) {
-      Callback(kActionProgress, 0, intptr_t(sinceProgress), "");
-      sinceProgress = 0;
-      if (stopped_) break;
-    }
-  }
-  if (problem.empty() && written.ok() && !stopped_) {
-    if (total != e.unpackedSize) {
-      problem = "Données tronquées : ";
-    } else if (crc != e.crc) {
-      Callback(kActionCrcError, int32_t(crc), intptr_t(e.crc), e.name);
-      problem = "Erreur de CRC : ";
-      problemCode = kCodeCrc;
-    }
-  }
-  if (sinceProgress > 0 && !stopped_) Callback(kActionProgress, 0, intptr_t(sinceProgress), "");
-  bool stamped = false;
-  if (out) {
-    stamped = problem.empty() && written.ok() && !stopped_ && out->SetModifiedTime(stamp).ok();
-    Status closed = out->Close();
-    if (written.ok()) written = closed;
     out.reset();
   }
-  if (problem.empty() && written.ok() && !stopped_ && !test) {
-    if (!stamped) (void)Sys().SetModifiedTime(temp, stamp);
-    uint32_t mode = e.externalAttributes >> 16;
-    // Unix permissions of a plain file only, never special bits; the usual
-    // 0644 is what a new file gets anyway.
-    if (e.creatorHost == 3 && (mode & 0777) != 0 && (mode & 0777) != 0644 &&
-        ((mode & 0170000) == 0100000 || (mode & 0170000) == 0))
-      (void)Sys().SetPermissions(temp, mode & 0777);
-    written = Sys().RenameFile(temp, dest, true);
+  if (!problem.empty() && problemCode == kCodeCrc)
+    Callback(kActionCrcError, int32_t(crc), intptr_t(e.crc), e.name);
+  if (sinceProgress > 0 && !stopped_) Callback(kActionProgress, 0, intptr_t(sinceProgress), "");
+  const bool whole = problem.empty() && written.ok() && !stopped_;
+  bool stamped = false;
+  if (out && whole) {
+    stamped = out->SetModifiedTime(stamp).ok();
+    written = out->Close();
   }
-  if (problem.empty() && written.ok() && !stopped_) return true;
-  if (!temp.empty()) (void)Sys().RemoveFile(temp);
+  // Unclosed, the new version goes and the file there stays as it was.
+  out.reset();
+  if (whole && written.ok() && !test) {
+    if (!stamped) (void)Sys().SetModifiedTime(dest, stamp);
+    // A file made on Unix keeps its execute bits and nothing else of its
+    // mode: never read-only, which the next installation could not replace,
+    // never setuid, setgid or sticky. A link is written as the file of its text.
+    const uint32_t mode = e.externalAttributes >> 16;
+    if (e.creatorHost == 3 && (mode & 0111) != 0 &&
+        ((mode & 0170000) == 0100000 || (mode & 0170000) == 0))
+      (void)Sys().SetPermissions(dest, 0644 | (mode & 0111));
+  }
+  if (whole && written.ok()) return true;
   if (!problem.empty()) {
     Refuse(e, problem + e.name, kSkipBadData, problemCode);
   } else if (!written.ok()) {
-    Refuse(e, "Écriture impossible de " + dest + CodeText(written.code()), kSkipWriteError,
-           int32_t(written.code()));
+    Refuse(e, "Écriture impossible de " + shownTarget_ + relative + CodeText(written.code()),
+           kSkipWriteError, int32_t(written.code()));
   }
   return false;
 }

@@ -1,6 +1,7 @@
 // The central directory of one archive, as the extraction library needs it:
 // converted names, a hash of folded names for plain lookups, and what it
-// takes to find and check each entry's data.
+// takes to find and check each entry's data. It reads the directory exactly
+// as TArchive does, so that every name the component lists is found here.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "archive/entry_text.h"
 #include "archive/zip_format.h"
 #include "platform/platform.h"
 
@@ -17,6 +19,7 @@ namespace morv::xtr {
 struct ZipEntry {
   std::string name;    // converted like TArchive's EntryName, "\" separators
   std::string folded;  // name under Sys().FoldCase
+  std::string raw;     // as stored
   uint8_t creatorVersion = 0;
   uint8_t creatorHost = 0;
   uint16_t flags = 0;
@@ -28,6 +31,8 @@ struct ZipEntry {
   uint64_t localOffset = 0;  // corrected for data in front of the archive
   uint32_t externalAttributes = 0;
   uint32_t centralNameExtra = 0;  // name and extra field lengths in the directory
+  // Its ZIP64 values are missing, or its offset cannot be corrected.
+  bool damaged = false;
 };
 
 class ZipIndex {
@@ -35,14 +40,24 @@ class ZipIndex {
   // Reads the directory of file (size bytes). On failure returns false with
   // a French message in *error.
   bool Load(ReadableFile& file, uint64_t size, std::string* error);
+  // True when file (size bytes) still ends with the bytes this index was
+  // read from: the end record and everything after it.
+  bool StillMatches(ReadableFile& file, uint64_t size) const;
 
   const std::vector<ZipEntry>& entries() const { return entries_; }
-  // Indexes of the entries whose folded name is exactly folded, in directory order.
-  const std::vector<uint32_t>* Find(const std::string& folded) const;
+  // Indexes of the entries named spec (case ignored), in directory order;
+  // else of those the component lists under spec when its CodePage reads
+  // names as OEM text or keeps their bytes.
+  std::vector<uint32_t> Find(std::string_view spec) const;
 
  private:
   std::vector<ZipEntry> entries_;
   std::unordered_map<std::string, std::vector<uint32_t>> byName_;
+  // Names under the other CodePage readings, made on the first miss.
+  mutable std::unordered_map<std::string, std::vector<uint32_t>> byOtherReading_;
+  mutable bool otherReadingsMade_ = false;
+  uint64_t endPos_ = 0;
+  std::string endBytes_;
 };
 
 // Reads exactly n bytes at the current position; false on a short read.

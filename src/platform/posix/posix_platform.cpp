@@ -16,6 +16,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <unordered_map>
@@ -101,23 +103,29 @@ int RetryOpen(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// Reads at a position kept here: a seek costs no system call, each read is
+// one pread.
 class PosixReadable : public ReadableFile {
  public:
-  explicit PosixReadable(int fd) : fd_(fd) {}
+  // st: the file's stat taken when it was opened.
+  PosixReadable(int fd, const struct stat& st) : fd_(fd), st_(st) {}
   ~PosixReadable() override { close(fd_); }
   Status Read(void* buffer, size_t n, size_t* got) override {
     ssize_t r;
-    do r = read(fd_, buffer, n);
+    do r = pread(fd_, buffer, n, static_cast<off_t>(pos_));
     while (r < 0 && errno == EINTR);
     if (r < 0) {
       *got = 0;
       return posix::FromErrno(errno);
     }
     *got = static_cast<size_t>(r);
+    pos_ += *got;
     return Status::Ok();
   }
   Status Seek(uint64_t offset) override {
-    if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return Status::Error(kErrorSeek);
+    if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
+      return Status::Error(kErrorSeek);
+    pos_ = offset;
     return Status::Ok();
   }
   Status Size(uint64_t* size) override {
@@ -126,16 +134,17 @@ class PosixReadable : public ReadableFile {
     *size = static_cast<uint64_t>(st.st_size);
     return Status::Ok();
   }
+  // As the open found them: asking again would cost a system call per file.
   Status Stamp(uint64_t* size, int64_t* modified) override {
-    struct stat st;
-    if (fstat(fd_, &st) != 0) return posix::FromErrno(errno);
-    *size = static_cast<uint64_t>(st.st_size);
-    *modified = st.st_mtim.tv_sec;
+    *size = static_cast<uint64_t>(st_.st_size);
+    *modified = st_.st_mtim.tv_sec;
     return Status::Ok();
   }
 
  private:
   int fd_;
+  struct stat st_;
+  uint64_t pos_ = 0;
 };
 
 class PosixWritable : public WritableFile {
@@ -163,6 +172,39 @@ class PosixWritable : public WritableFile {
 
  private:
   int fd_;
+};
+
+// A new version of a file, written at path and, when that is a fresh name
+// beside the file it replaces, renamed over it once closed. Destroyed
+// unclosed, what was written goes.
+class PosixReplacement : public PosixWritable {
+ public:
+  PosixReplacement(int fd, std::string path, std::string target,
+                   std::function<void(const std::string&)> placed)
+      : PosixWritable(fd),
+        path_(std::move(path)),
+        target_(std::move(target)),
+        placed_(std::move(placed)) {}
+  ~PosixReplacement() override {
+    if (path_.empty()) return;
+    (void)PosixWritable::Close();
+    unlink(path_.c_str());
+  }
+  Status Close() override {
+    if (path_.empty()) return Status::Error(kErrorInvalidHandle);
+    Status s = PosixWritable::Close();
+    if (s.ok() && !target_.empty() && rename(path_.c_str(), target_.c_str()) != 0)
+      s = posix::FromErrno(errno);
+    if (!s.ok()) unlink(path_.c_str());
+    if (s.ok()) placed_(target_.empty() ? path_ : target_);
+    path_.clear();
+    return s;
+  }
+
+ private:
+  std::string path_;
+  std::string target_;  // empty: path is the file's own name
+  std::function<void(const std::string&)> placed_;
 };
 
 // A Windows path taken apart: drive letter and its components.
@@ -253,6 +295,7 @@ class PosixPlatform : public Platform {
   Status GetAttributes(const std::string& path, uint32_t* attributes) override;
   Status GetFileInfo(const std::string& path, FileInfo* info) override;
   bool IsFolder(const std::string& path) override;
+  bool IsFile(const std::string& path) override;
   Status SetAttributes(const std::string& path, uint32_t attributes) override;
   Status ListDirectory(const std::string& folder, const std::string& mask,
                        std::vector<DirEntry>* entries) override;
@@ -271,6 +314,7 @@ class PosixPlatform : public Platform {
   bool SameFile(const std::string& a, const std::string& b) override;
   Status OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) override;
   Status OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) override;
+  Status OpenReplacement(const std::string& path, std::unique_ptr<WritableFile>* file) override;
 
   uint32_t LogicalDrives() override;
   DriveType DriveTypeOf(const std::string& root) override;
@@ -313,6 +357,16 @@ class PosixPlatform : public Platform {
   // expectNew: the last name is most likely missing, so its folder's table
   // is asked first and the name itself is not looked at on disk.
   Status Resolve(const std::string& path, Resolved* r, bool refresh = true, bool expectNew = false);
+  // The host path of a relative path below the current folder, or empty
+  // for any other ("\\x", "C:x", a "." or ".." part, a trailing separator).
+  std::string BelowCurrent(const std::string& path) const;
+  // Resolve for such a path, made in the folder the platform entered, as
+  // Windows finds relative names through its handle on the current folder:
+  // no look at the drive table. False when the full walk must decide.
+  bool ResolveBelowCurrent(const std::string& host, Resolved* r, bool expectNew);
+  // Creates a new file in hostFolder under a name no file bears, made of the
+  // first three characters of prefix, a number and ".tmp"; -1 with errno.
+  int CreateFresh(const std::string& hostFolder, const std::string& prefix, std::string* name);
   Status DriveOfRoot(const std::string& root, std::string* folder);
   // The on-disk spelling of name in folder, found without regard to case;
   // folderStat, when given, is a fresh stat of folder.
@@ -345,6 +399,7 @@ class PosixPlatform : public Platform {
   bool drivesSettled_ = false;  // read once its time stamp was old enough to trust
   mode_t umask_ = 0777;         // unknown: every copy sets its mode itself
   std::string current_;
+  std::string currentHost_;  // the host folder current_ stood for when entered
   std::string driveCurrent_[26];
   std::unordered_map<std::string, FolderNames> names_;
   // Devices whose file system refused user xattrs, or cloning, once: asking
@@ -395,10 +450,12 @@ PosixPlatform::PosixPlatform(const PosixOptions& options) : options_(options) {
   }
   std::string win;
   current_ = "C:\\";
-  if (!start.empty() && FromHostPath(start, &win).ok())
+  if (!start.empty() && FromHostPath(start, &win).ok()) {
     current_ = win;
-  else
+    currentHost_ = start;
+  } else {
     (void)SetCurrentFolder(current_);
+  }
   driveCurrent_[current_[0] - 'A'] = current_;
 }
 
@@ -582,8 +639,54 @@ void PosixPlatform::NoteRemoved(const std::string& host, bool restat) {
   it->second.recheck = false;
 }
 
+std::string PosixPlatform::BelowCurrent(const std::string& path) const {
+  if (currentHost_.empty() || path.empty() || path[0] == '\\' || path[0] == '/' ||
+      path.find(':') != std::string::npos)
+    return "";
+  std::string host = currentHost_;
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find_first_of("\\/", start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view part = std::string_view(path).substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return "";
+    if (host.back() != '/') host += '/';
+    host += part;
+    start = end + 1;
+  }
+  return host;
+}
+
+bool PosixPlatform::ResolveBelowCurrent(const std::string& host, Resolved* r, bool expectNew) {
+  if (!expectNew) {
+    if (stat(host.c_str(), &r->st) == 0) {
+      r->host = host;
+      r->exists = true;
+      return true;
+    }
+    if (errno != ENOENT) return false;
+  }
+  // Missing as spelled, in a folder that is there: another spelling, or none.
+  const std::string parent = ParentHost(host);
+  struct stat parentSt;
+  if (stat(parent.c_str(), &parentSt) != 0 || !S_ISDIR(parentSt.st_mode)) return false;
+  r->host = host;
+  if (const std::string* raw = FindOnDisk(parent, r->win.parts.back(), &parentSt)) {
+    const std::string found = JoinHost(parent, *raw);
+    if (stat(found.c_str(), &r->st) != 0) return false;
+    r->host = found;
+    r->exists = true;
+  }
+  return true;
+}
+
 Status PosixPlatform::Resolve(const std::string& path, Resolved* r, bool refresh, bool expectNew) {
   *r = Resolved();
+  if (const std::string below = BelowCurrent(path); !below.empty()) {
+    Status s = Parse(path, &r->win, false);
+    if (!s.ok()) return s;
+    if (ResolveBelowCurrent(below, r, expectNew)) return Status::Ok();
+    *r = Resolved();
+  }
   Status s = Parse(path, &r->win, refresh);
   if (!s.ok()) return s;
   const auto& parts = r->win.parts;
@@ -704,6 +807,7 @@ Status PosixPlatform::SetCurrentFolder(const std::string& path) {
   if (!r.isFolder()) return Status::Error(kErrorDirectory);
   if (chdir(r.host.c_str()) != 0) return posix::FromErrno(errno);
   current_ = r.win.Canonical();
+  currentHost_ = r.host;
   driveCurrent_[r.win.drive - 'A'] = current_;
   return Status::Ok();
 }
@@ -756,6 +860,11 @@ Status PosixPlatform::GetFileInfo(const std::string& path, FileInfo* info) {
 bool PosixPlatform::IsFolder(const std::string& path) {
   Resolved r;
   return Resolve(path, &r).ok() && r.isFolder();
+}
+
+bool PosixPlatform::IsFile(const std::string& path) {
+  Resolved r;
+  return Resolve(path, &r).ok() && r.exists && !r.isFolder();
 }
 
 Status PosixPlatform::SetAttributes(const std::string& path, uint32_t attributes) {
@@ -906,6 +1015,18 @@ Status PosixPlatform::RenameFile(const std::string& from, const std::string& to,
 
 int PosixPlatform::OpenExisting(const std::string& path, Resolved* r, Status* s) {
   *r = Resolved();
+  if (const std::string below = BelowCurrent(path); !below.empty()) {
+    *s = Parse(path, &r->win, false);
+    if (!s->ok()) return -1;
+    int fd = RetryOpen(below.c_str(), O_RDONLY);
+    if (fd >= 0 && fstat(fd, &r->st) == 0) {
+      r->host = below;
+      r->exists = true;
+      return fd;
+    }
+    if (fd >= 0) close(fd);
+    *r = Resolved();
+  }
   *s = Parse(path, &r->win);
   if (!s->ok()) return -1;
   const Drive& d = drives_[r->win.drive - 'A'];
@@ -1021,6 +1142,21 @@ Status PosixPlatform::CreateFreshFile(const std::string& folder, const std::stri
   if (!s.ok()) return s;
   if (!r.exists) return Status::Error(kErrorPathNotFound);
   if (!r.isFolder()) return Status::Error(kErrorDirectory);
+  const std::string winFolder = r.win.Canonical() + (r.win.parts.empty() ? "" : "\\");
+  std::string fileName;
+  const int fd = CreateFresh(r.host, prefix, &fileName);
+  if (fd < 0) return errno == EEXIST ? Status::Error(kErrorFileExists) : posix::FromErrno(errno);
+  NoteAdded(JoinHost(r.host, fileName));
+  *name = winFolder + fileName;
+  if (file != nullptr)
+    *file = std::make_unique<PosixWritable>(fd);
+  else
+    close(fd);
+  return Status::Ok();
+}
+
+int PosixPlatform::CreateFresh(const std::string& hostFolder, const std::string& prefix,
+                               std::string* name) {
   // First three characters, not bytes.
   size_t end = 0;
   for (int chars = 0; end < prefix.size() && chars < 3; ++chars) {
@@ -1031,26 +1167,16 @@ Status PosixPlatform::CreateFreshFile(const std::string& folder, const std::stri
   // up with the name, so the exclusive open needs no look-up before it.
   static const uint32_t tag = std::random_device()();
   static uint32_t next = 0;
-  const std::string winFolder = r.win.Canonical() + (r.win.parts.empty() ? "" : "\\");
   for (int tries = 0; tries < 100; ++tries) {
     char unique[24];
     std::snprintf(unique, sizeof unique, "%08X%X.tmp", tag, ++next);
-    const std::string file_name = prefix.substr(0, end) + unique;
-    const std::string host = JoinHost(r.host, file_name);
-    int fd = RetryOpen(host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return posix::FromErrno(errno);
-    }
-    NoteAdded(host);
-    *name = winFolder + file_name;
-    if (file != nullptr)
-      *file = std::make_unique<PosixWritable>(fd);
-    else
-      close(fd);
-    return Status::Ok();
+    *name = prefix.substr(0, end) + unique;
+    const int fd =
+        RetryOpen(JoinHost(hostFolder, *name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
-  return Status::Error(kErrorFileExists);
+  errno = EEXIST;
+  return -1;
 }
 
 std::string PosixPlatform::TempFolder() {
@@ -1087,13 +1213,14 @@ bool PosixPlatform::SameFile(const std::string& a, const std::string& b) {
 
 Status PosixPlatform::OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) {
   Resolved r;
-  Status s = Resolve(path, &r);
-  if (!s.ok()) return s;
-  if (!r.exists) return r.Missing();
-  if (r.isFolder()) return Status::Error(kErrorAccessDenied);
-  int fd = RetryOpen(r.host.c_str(), O_RDONLY);
-  if (fd < 0) return posix::FromErrno(errno);
-  *file = std::make_unique<PosixReadable>(fd);
+  Status s;
+  const int fd = OpenExisting(path, &r, &s);
+  if (fd < 0) return !s.ok() ? s : r.Missing();
+  if (r.isFolder()) {
+    close(fd);
+    return Status::Error(kErrorAccessDenied);
+  }
+  *file = std::make_unique<PosixReadable>(fd, r.st);
   return Status::Ok();
 }
 
@@ -1107,6 +1234,34 @@ Status PosixPlatform::OpenForWrite(const std::string& path, std::unique_ptr<Writ
   if (fd < 0) return posix::FromErrno(errno);
   if (!r.exists) NoteAdded(r.host);
   *file = std::make_unique<PosixWritable>(fd);
+  return Status::Ok();
+}
+
+Status PosixPlatform::OpenReplacement(const std::string& path,
+                                      std::unique_ptr<WritableFile>* file) {
+  Resolved r;
+  Status s = Resolve(path, &r, true, true);
+  if (!s.ok()) return s;
+  if (r.parentMissing) return Status::Error(kErrorPathNotFound);
+  if (r.isFolder() || r.readOnly()) return Status::Error(kErrorAccessDenied);
+  // The folder's table learns only the name put in place, with the one look
+  // at the folder that follows it.
+  auto placed = [this](const std::string& host) { NoteAdded(host); };
+  if (!r.exists) {
+    // Nothing to replace: the file is written under its own name, and goes
+    // again when it is not closed.
+    const int fd = RetryOpen(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      *file = std::make_unique<PosixReplacement>(fd, r.host, "", placed);
+      return Status::Ok();
+    }
+    if (errno != EEXIST) return posix::FromErrno(errno);
+  }
+  const std::string folder = ParentHost(r.host);
+  std::string name;
+  const int fd = CreateFresh(folder, BaseHost(r.host), &name);
+  if (fd < 0) return errno == EEXIST ? Status::Error(kErrorFileExists) : posix::FromErrno(errno);
+  *file = std::make_unique<PosixReplacement>(fd, JoinHost(folder, name), r.host, placed);
   return Status::Ok();
 }
 

@@ -90,6 +90,39 @@ class Writable : public WritableFile {
   HANDLE h_;
 };
 
+// A new version of a file, written under another name and put in place
+// when closed; destroyed unclosed, it goes.
+class Replacement : public WritableFile {
+ public:
+  Replacement(std::unique_ptr<WritableFile> file, std::wstring written, std::wstring target)
+      : file_(std::move(file)), written_(std::move(written)), target_(std::move(target)) {}
+  ~Replacement() override {
+    if (!file_) return;
+    file_.reset();
+    DeleteFileW(written_.c_str());
+  }
+  Status Append(const void* data, size_t n) override {
+    return file_ ? file_->Append(data, n) : Status::Error(kErrorInvalidHandle);
+  }
+  Status SetModifiedTime(int64_t secondsSinceEpoch) override {
+    return file_ ? file_->SetModifiedTime(secondsSinceEpoch) : Status::Error(kErrorInvalidHandle);
+  }
+  Status Close() override {
+    if (!file_) return Status::Error(kErrorInvalidHandle);
+    Status s = file_->Close();
+    file_.reset();
+    if (s.ok() && !target_.empty() &&
+        !MoveFileExW(written_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+      s = LastError();
+    if (!s.ok()) DeleteFileW(written_.c_str());
+    return s;
+  }
+
+ private:
+  std::unique_ptr<WritableFile> file_;
+  std::wstring written_, target_;
+};
+
 }  // namespace
 
 int64_t EpochFromTicks(uint64_t ticks) {
@@ -107,6 +140,11 @@ std::unique_ptr<ReadableFile> NewReadableFile(void* handle) {
 
 std::unique_ptr<WritableFile> NewWritableFile(void* handle) {
   return std::make_unique<Writable>(static_cast<HANDLE>(handle));
+}
+
+std::unique_ptr<WritableFile> NewReplacementFile(std::unique_ptr<WritableFile> file,
+                                                 std::wstring written, std::wstring target) {
+  return std::make_unique<Replacement>(std::move(file), std::move(written), std::move(target));
 }
 
 }  // namespace morv::win32

@@ -21,6 +21,10 @@ uint64_t TicksFromEpoch(int64_t seconds);
 // Files over open handles; each takes ownership of its handle.
 std::unique_ptr<ReadableFile> NewReadableFile(void* handle);
 std::unique_ptr<WritableFile> NewWritableFile(void* handle);
+// file, open as written, is renamed over target when closed (no rename
+// when target is empty) and deleted when not.
+std::unique_ptr<WritableFile> NewReplacementFile(std::unique_ptr<WritableFile> file,
+                                                 std::wstring written, std::wstring target);
 
 // Collation, case folding and code pages through the system's national
 // language support.

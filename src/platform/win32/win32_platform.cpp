@@ -159,6 +159,7 @@ class Win32Platform : public Platform {
   Status GetAttributes(const std::string& path, uint32_t* attributes) override;
   Status GetFileInfo(const std::string& path, FileInfo* info) override;
   bool IsFolder(const std::string& path) override;
+  bool IsFile(const std::string& path) override;
   Status SetAttributes(const std::string& path, uint32_t attributes) override;
   Status ListDirectory(const std::string& folder, const std::string& mask,
                        std::vector<DirEntry>* entries) override;
@@ -177,6 +178,7 @@ class Win32Platform : public Platform {
   bool SameFile(const std::string& a, const std::string& b) override;
   Status OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) override;
   Status OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) override;
+  Status OpenReplacement(const std::string& path, std::unique_ptr<WritableFile>* file) override;
 
   uint32_t LogicalDrives() override { return GetLogicalDrives(); }
   DriveType DriveTypeOf(const std::string& root) override;
@@ -393,6 +395,14 @@ bool Win32Platform::IsFolder(const std::string& path) {
   const QuietErrors quiet;
   const DWORD a = GetFileAttributesW(w.Native().c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool Win32Platform::IsFile(const std::string& path) {
+  WinPath w;
+  if (!Parse(path, &w).ok() || w.trailingSeparator) return false;
+  const QuietErrors quiet;
+  const DWORD a = GetFileAttributesW(w.Native().c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 Status Win32Platform::SetAttributes(const std::string& path, uint32_t attributes) {
@@ -737,6 +747,48 @@ Status Win32Platform::OpenForWrite(const std::string& path, std::unique_ptr<Writ
     return s;
   }
   *file = win32::NewWritableFile(h);
+  return Status::Ok();
+}
+
+Status Win32Platform::OpenReplacement(const std::string& path,
+                                      std::unique_ptr<WritableFile>* file) {
+  WinPath w;
+  Status s = Parse(path, &w);
+  if (!s.ok()) return s;
+  if (w.parts.empty()) return Status::Error(kErrorAccessDenied);
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  s = Look(w, &d);
+  if (s.code() == kErrorFileNotFound) {
+    // Nothing to replace: written under its own name, gone again unless closed.
+    HANDLE h = CreateFileW(w.Native().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      *file = win32::NewReplacementFile(win32::NewWritableFile(h), w.Native(), L"");
+      return Status::Ok();
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return Failure(GetLastError(), w);
+    s = Look(w, &d);
+  }
+  if (!s.ok()) return s;
+  if (d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+    return Status::Error(kErrorAccessDenied);
+  // Put in place under the spelling already on disk, as Linux does.
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileExW(w.Native().c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                 nullptr, 0);
+  if (find != INVALID_HANDLE_VALUE) {
+    FindClose(find);
+    w.parts.back() = Narrow(found.cFileName);
+  }
+  WinPath folder = w;
+  folder.parts.pop_back();
+  std::string written;
+  std::unique_ptr<WritableFile> inner;
+  s = CreateFreshFile(folder.Canonical(), w.parts.back(), &written, &inner);
+  if (!s.ok()) return s;
+  WinPath temp;
+  (void)Parse(written, &temp);
+  *file = win32::NewReplacementFile(std::move(inner), temp.Native(), w.Native());
   return Status::Ok();
 }
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/testing/temp_drives.h"
 
@@ -94,6 +95,33 @@ TEST(Drives, StartsFromTheLogicalWorkingFolder) {
   std::string win;
   ASSERT_TRUE(p->FromHostPath(cd + "/sub", &win).ok());
   EXPECT_EQ(win, "D:\\sub");
+}
+
+// Relative names are found in the folder made current, as Windows finds
+// them through its handle on it, even once the drive letter points
+// elsewhere; full paths follow the letter.
+TEST(Drives, RelativeNamesStayInTheFolderEntered) {
+  TempDrives t;
+  Platform& p = t.platform();
+  const std::string first = t.MapDrive('D');
+  std::ofstream(first + "/a.txt") << "premier";
+  ASSERT_TRUE(p.SetCurrentFolder("D:\\").ok());
+  const std::string second = t.root() + "/autre";
+  fs::create_directories(second);
+  std::ofstream(second + "/a.txt") << "second";
+  fs::remove(t.options().winePrefix + "/dosdevices/d:");
+  fs::create_directory_symlink(second, t.options().winePrefix + "/dosdevices/d:");
+  // Read through the platform, as the installer reads.
+  auto read = [&](const std::string& path) {
+    std::unique_ptr<ReadableFile> f;
+    if (!p.OpenForRead(path, &f).ok()) return std::string("<missing>");
+    char buf[64];
+    size_t got = 0;
+    return f->Read(buf, sizeof buf, &got).ok() ? std::string(buf, got) : "<unread>";
+  };
+  EXPECT_EQ(read("a.txt"), "premier");
+  EXPECT_EQ(read("A.TXT"), "premier");
+  EXPECT_EQ(read("D:\\a.txt"), "second");
 }
 
 }  // namespace
