@@ -27,6 +27,7 @@
 #include "platform/posix/mounts.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/text.h"
+#include "platform/win_path.h"
 
 namespace morv {
 
@@ -207,22 +208,6 @@ class PosixReplacement : public PosixWritable {
   std::function<void(const std::string&)> placed_;
 };
 
-// A Windows path taken apart: drive letter and its components.
-struct WinPath {
-  char drive = 0;  // 'A'..'Z'
-  std::vector<std::string> parts;
-  bool trailingSeparator = false;
-
-  std::string Canonical() const {
-    std::string s{drive, ':', '\\'};
-    for (size_t i = 0; i < parts.size(); ++i) {
-      if (i) s += '\\';
-      s += parts[i];
-    }
-    return s;
-  }
-};
-
 // Where a Windows path lands on the host.
 struct Resolved {
   WinPath win;
@@ -287,7 +272,7 @@ class PosixPlatform : public Platform {
  public:
   explicit PosixPlatform(const PosixOptions& options);
 
-  std::string CurrentFolder() override { return current_; }
+  std::string CurrentFolder() override { return folders_.current(); }
   Status SetCurrentFolder(const std::string& path) override;
   std::string DriveCurrentFolder(char letter) override;
   Status FullPath(const std::string& path, std::string* full) override;
@@ -394,13 +379,13 @@ class PosixPlatform : public Platform {
   std::string prefix_;
   TextServices text_;
   Drive drives_[26];
+  uint32_t mapped_ = 0;  // bit 0 = A:, as of the last RefreshDrives
   bool drivesLoaded_ = false;
   timespec dosdevicesTime_{};
   bool drivesSettled_ = false;  // read once its time stamp was old enough to trust
   mode_t umask_ = 0777;         // unknown: every copy sets its mode itself
-  std::string current_;
-  std::string currentHost_;  // the host folder current_ stood for when entered
-  std::string driveCurrent_[26];
+  CurrentFolders folders_;
+  std::string currentHost_;  // the host folder the current folder stood for when entered
   std::unordered_map<std::string, FolderNames> names_;
   // Devices whose file system refused user xattrs, or cloning, once: asking
   // again for every file would only cost a system call each.
@@ -449,14 +434,12 @@ PosixPlatform::PosixPlatform(const PosixOptions& options) : options_(options) {
     start.clear();
   }
   std::string win;
-  current_ = "C:\\";
   if (!start.empty() && FromHostPath(start, &win).ok()) {
-    current_ = win;
+    folders_.Enter(win);
     currentHost_ = start;
   } else {
-    (void)SetCurrentFolder(current_);
+    (void)SetCurrentFolder("C:\\");
   }
-  driveCurrent_[current_[0] - 'A'] = current_;
 }
 
 void PosixPlatform::RefreshDrives() {
@@ -489,6 +472,9 @@ void PosixPlatform::RefreshDrives() {
     c.folder = RealPath(c.link);
   }
   if (!drives_['Z' - 'A'].mapped) drives_['Z' - 'A'] = Drive{true, false, "/", "/"};
+  mapped_ = 0;
+  for (int i = 0; i < 26; ++i)
+    if (drives_[i].mapped) mapped_ |= 1u << i;
   drivesLoaded_ = true;
   dosdevicesTime_ = present ? st.st_mtim : timespec{};
   drivesSettled_ = present && !RecentlyChanged(st.st_mtim);
@@ -514,66 +500,9 @@ Status PosixPlatform::DriveFolder(char letter, std::string* folder, bool refresh
 
 // Unmapped letters fail with 15 (invalid drive) everywhere, as FullPath
 // does, so that callers meet one code for "no such drive".
-Status PosixPlatform::Parse(const std::string& input, WinPath* out, bool refresh) {
-  if (input.empty()) return Status::Error(kErrorInvalidName);
-  std::string path = input;
-  for (auto& c : path)
-    if (c == '/') c = '\\';
-  for (size_t i = 0; i < path.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    // Not strchr: this runs for every character of every path.
-    const bool reserved = c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*';
-    if (c < 32 || reserved || (c == ':' && i != 1)) return Status::Error(kErrorInvalidName);
-  }
-  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')
-    return Status::Error(kErrorBadNetPath);
-  WinPath base;
-  std::string_view rest;
-  auto split = [](const std::string& canonical, WinPath* w) {
-    w->drive = canonical[0];
-    w->parts.clear();
-    size_t start = 3;
-    while (start < canonical.size()) {
-      size_t end = canonical.find('\\', start);
-      if (end == std::string::npos) end = canonical.size();
-      w->parts.push_back(canonical.substr(start, end - start));
-      start = end + 1;
-    }
-  };
-  if (path.size() >= 2 && path[1] == ':') {
-    if (!std::isalpha(static_cast<unsigned char>(path[0]))) return Status::Error(kErrorInvalidName);
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-    if (path.size() >= 3 && path[2] == '\\') {
-      base.drive = letter;
-      rest = std::string_view(path).substr(3);
-    } else {
-      split(DriveCurrentFolder(letter), &base);
-      rest = std::string_view(path).substr(2);
-    }
-  } else if (path[0] == '\\') {
-    base.drive = current_[0];
-    rest = std::string_view(path).substr(1);
-  } else {
-    split(current_, &base);
-    rest = path;
-  }
+Status PosixPlatform::Parse(const std::string& path, WinPath* out, bool refresh) {
   if (refresh) RefreshDrives();
-  if (!drives_[base.drive - 'A'].mapped) return Status::Error(kErrorInvalidDrive);
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find('\\', start);
-    if (end == std::string::npos) end = rest.size();
-    const std::string_view part = rest.substr(start, end - start);
-    if (part == "..") {
-      if (!base.parts.empty()) base.parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      base.parts.emplace_back(part);
-    }
-    start = end + 1;
-  }
-  base.trailingSeparator = !rest.empty() && rest.back() == '\\';
-  *out = std::move(base);
-  return Status::Ok();
+  return ParseWinPath(path, folders_, mapped_, false, out);
 }
 
 // On-disk name in folder that matches name without regard to case, from a
@@ -785,12 +714,7 @@ Status PosixPlatform::Resolve(const std::string& path, Resolved* r, bool refresh
   return Status::Ok();
 }
 
-std::string PosixPlatform::DriveCurrentFolder(char letter) {
-  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-  if (letter < 'A' || letter > 'Z') return std::string();
-  const std::string& f = driveCurrent_[letter - 'A'];
-  return f.empty() ? std::string{letter, ':', '\\'} : f;
-}
+std::string PosixPlatform::DriveCurrentFolder(char letter) { return folders_.OnDrive(letter); }
 
 Status PosixPlatform::FullPath(const std::string& path, std::string* full) {
   WinPath w;
@@ -806,9 +730,8 @@ Status PosixPlatform::SetCurrentFolder(const std::string& path) {
   if (!r.exists) return r.Missing();
   if (!r.isFolder()) return Status::Error(kErrorDirectory);
   if (chdir(r.host.c_str()) != 0) return posix::FromErrno(errno);
-  current_ = r.win.Canonical();
+  folders_.Enter(r.win.Canonical());
   currentHost_ = r.host;
-  driveCurrent_[r.win.drive - 'A'] = current_;
   return Status::Ok();
 }
 
@@ -956,7 +879,7 @@ Status PosixPlatform::RemoveFolder(const std::string& path) {
   if (!r.exists) return r.Missing();
   if (!r.isFolder()) return Status::Error(kErrorDirectory);
   // Windows refuses to remove a folder that is current.
-  if (text_.Fold(r.win.Canonical()) == text_.Fold(current_))
+  if (text_.Fold(r.win.Canonical()) == text_.Fold(folders_.current()))
     return Status::Error(kErrorSharingViolation);
   if (rmdir(r.host.c_str()) != 0) return posix::FromErrno(errno);
   NoteRemoved(r.host);
@@ -1267,10 +1190,7 @@ Status PosixPlatform::OpenReplacement(const std::string& path,
 
 uint32_t PosixPlatform::LogicalDrives() {
   RefreshDrives();
-  uint32_t bits = 0;
-  for (int i = 0; i < 26; ++i)
-    if (drives_[i].mapped) bits |= 1u << i;
-  return bits;
+  return mapped_;
 }
 
 Status PosixPlatform::DriveOfRoot(const std::string& root, std::string* folder) {
@@ -1392,7 +1312,7 @@ Status PosixPlatform::FromHostPath(const std::string& host, std::string* path) {
   fs::path absolute = host;
   if (absolute.is_relative()) {
     std::string cwd;
-    if (!ToHostPath(current_, &cwd).ok()) return Status::Error(kErrorPathNotFound);
+    if (!ToHostPath(folders_.current(), &cwd).ok()) return Status::Error(kErrorPathNotFound);
     absolute = fs::path(cwd) / absolute;
   }
   auto under = [](const std::string& folder, const std::string& p) {

@@ -13,6 +13,7 @@
 
 #include "platform/win32/internal.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win_path.h"
 
 namespace morv {
 
@@ -28,17 +29,6 @@ constexpr size_t kShortPathLimit = MAX_PATH - 12;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 Status LastError() { return Status::Error(GetLastError()); }
-
-// "CON", "nul.txt", "COM1.zip" … open a device in any folder: data written
-// there would be lost.
-bool DeviceName(std::string_view part) {
-  std::string base(part.substr(0, part.find('.')));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) &&
-         base[3] >= '1' && base[3] <= '9';
-}
 
 // The bits callers know; the system's others (indexing, compression …) go.
 uint32_t Attributes(DWORD native) {
@@ -92,26 +82,12 @@ class Handle {
   HANDLE h_;
 };
 
-// A Windows path taken apart: drive letter and its components.
-struct WinPath {
-  char drive = 0;  // 'A'..'Z'
-  std::vector<std::string> parts;
-  bool trailingSeparator = false;
-
-  std::string Canonical() const {
-    std::string s{drive, ':', '\\'};
-    for (size_t i = 0; i < parts.size(); ++i) {
-      if (i) s += '\\';
-      s += parts[i];
-    }
-    return s;
-  }
-  std::wstring Native() const {
-    std::wstring n = Widen(Canonical());
-    if (n.size() >= kShortPathLimit) n.insert(0, L"\\\\?\\");
-    return n;
-  }
-};
+// The wide form the system takes, "\\?\" first when it is long.
+std::wstring Native(const WinPath& w) {
+  std::wstring n = Widen(w.Canonical());
+  if (n.size() >= kShortPathLimit) n.insert(0, L"\\\\?\\");
+  return n;
+}
 
 struct LoadedModule {
   BuiltinModule module;  // a copy: the registry may grow and move
@@ -151,7 +127,7 @@ class Win32Platform : public Platform {
  public:
   Win32Platform();
 
-  std::string CurrentFolder() override { return current_; }
+  std::string CurrentFolder() override { return folders_.current(); }
   Status SetCurrentFolder(const std::string& path) override;
   std::string DriveCurrentFolder(char letter) override;
   Status FullPath(const std::string& path, std::string* full) override;
@@ -218,7 +194,8 @@ class Win32Platform : public Platform {
   }
 
  private:
-  // Unmapped letters fail with 15 everywhere, as on Linux.
+  // Unmapped letters fail with 15 everywhere, as on Linux; device names
+  // with 123.
   Status Parse(const std::string& path, WinPath* out);
   // The code of a failed call on w: 21 when the drive has no medium, 3 for
   // a missing folder on the way (Wine says 2 for a name under a file).
@@ -236,8 +213,7 @@ class Win32Platform : public Platform {
 
   win32::TextServices text_;
   const bool wine_;
-  std::string current_;
-  std::string driveCurrent_[26];
+  CurrentFolders folders_;
   std::map<ModuleHandle, std::unique_ptr<LoadedModule>> builtins_;
   std::map<ModuleHandle, int> libraries_;  // loads not yet undone
 };
@@ -252,72 +228,11 @@ Win32Platform::Win32Platform()
   }
   cwd.resize(n);
   WinPath w;
-  current_ = "C:\\";
-  if (Parse(Narrow(cwd), &w).ok()) current_ = w.Canonical();
-  driveCurrent_[current_[0] - 'A'] = current_;
+  if (Parse(Narrow(cwd), &w).ok()) folders_.Enter(w.Canonical());
 }
 
-Status Win32Platform::Parse(const std::string& input, WinPath* out) {
-  if (input.empty()) return Status::Error(kErrorInvalidName);
-  std::string path = input;
-  for (auto& c : path)
-    if (c == '/') c = '\\';
-  for (size_t i = 0; i < path.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    const bool reserved = c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*';
-    if (c < 32 || reserved || (c == ':' && i != 1)) return Status::Error(kErrorInvalidName);
-  }
-  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')
-    return Status::Error(kErrorBadNetPath);
-  WinPath base;
-  std::string_view rest;
-  auto split = [](const std::string& canonical, WinPath* w) {
-    w->drive = canonical[0];
-    w->parts.clear();
-    size_t start = 3;
-    while (start < canonical.size()) {
-      size_t end = canonical.find('\\', start);
-      if (end == std::string::npos) end = canonical.size();
-      w->parts.push_back(canonical.substr(start, end - start));
-      start = end + 1;
-    }
-  };
-  if (path.size() >= 2 && path[1] == ':') {
-    if (!std::isalpha(static_cast<unsigned char>(path[0]))) return Status::Error(kErrorInvalidName);
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-    if (path.size() >= 3 && path[2] == '\\') {
-      base.drive = letter;
-      rest = std::string_view(path).substr(3);
-    } else {
-      split(DriveCurrentFolder(letter), &base);
-      rest = std::string_view(path).substr(2);
-    }
-  } else if (path[0] == '\\') {
-    base.drive = current_[0];
-    rest = std::string_view(path).substr(1);
-  } else {
-    split(current_, &base);
-    rest = path;
-  }
-  if ((GetLogicalDrives() & (1u << (base.drive - 'A'))) == 0)
-    return Status::Error(kErrorInvalidDrive);
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find('\\', start);
-    if (end == std::string::npos) end = rest.size();
-    const std::string_view part = rest.substr(start, end - start);
-    if (part == "..") {
-      if (!base.parts.empty()) base.parts.pop_back();
-    } else if (DeviceName(part)) {
-      return Status::Error(kErrorInvalidName);
-    } else if (!part.empty() && part != ".") {
-      base.parts.emplace_back(part);
-    }
-    start = end + 1;
-  }
-  base.trailingSeparator = !rest.empty() && rest.back() == '\\';
-  *out = std::move(base);
-  return Status::Ok();
+Status Win32Platform::Parse(const std::string& path, WinPath* out) {
+  return ParseWinPath(path, folders_, GetLogicalDrives(), true, out);
 }
 
 Status Win32Platform::Failure(DWORD error, const WinPath& w) {
@@ -330,7 +245,7 @@ Status Win32Platform::Failure(DWORD error, const WinPath& w) {
   if (error == ERROR_FILE_NOT_FOUND && w.parts.size() > 1) {
     WinPath parent = w;
     parent.parts.pop_back();
-    const DWORD a = GetFileAttributesW(parent.Native().c_str());
+    const DWORD a = GetFileAttributesW(Native(parent).c_str());
     if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) == 0)
       return Status::Error(kErrorPathNotFound);
   }
@@ -339,19 +254,14 @@ Status Win32Platform::Failure(DWORD error, const WinPath& w) {
 
 Status Win32Platform::Look(const WinPath& w, WIN32_FILE_ATTRIBUTE_DATA* data) {
   const QuietErrors quiet;
-  if (!GetFileAttributesExW(w.Native().c_str(), GetFileExInfoStandard, data))
+  if (!GetFileAttributesExW(Native(w).c_str(), GetFileExInfoStandard, data))
     return Failure(GetLastError(), w);
   if (w.trailingSeparator && (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
     return Status::Error(kErrorInvalidName);
   return Status::Ok();
 }
 
-std::string Win32Platform::DriveCurrentFolder(char letter) {
-  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-  if (letter < 'A' || letter > 'Z') return std::string();
-  const std::string& f = driveCurrent_[letter - 'A'];
-  return f.empty() ? std::string{letter, ':', '\\'} : f;
-}
+std::string Win32Platform::DriveCurrentFolder(char letter) { return folders_.OnDrive(letter); }
 
 Status Win32Platform::FullPath(const std::string& path, std::string* full) {
   WinPath w;
@@ -367,9 +277,8 @@ Status Win32Platform::SetCurrentFolder(const std::string& path) {
   if (s.ok()) s = Look(w, &d);
   if (!s.ok()) return s;
   if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status::Error(kErrorDirectory);
-  if (!SetCurrentDirectoryW(w.Native().c_str())) return LastError();
-  current_ = w.Canonical();
-  driveCurrent_[w.drive - 'A'] = current_;
+  if (!SetCurrentDirectoryW(Native(w).c_str())) return LastError();
+  folders_.Enter(w.Canonical());
   return Status::Ok();
 }
 
@@ -393,7 +302,7 @@ bool Win32Platform::IsFolder(const std::string& path) {
   WinPath w;
   if (!Parse(path, &w).ok()) return false;
   const QuietErrors quiet;
-  const DWORD a = GetFileAttributesW(w.Native().c_str());
+  const DWORD a = GetFileAttributesW(Native(w).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -401,7 +310,7 @@ bool Win32Platform::IsFile(const std::string& path) {
   WinPath w;
   if (!Parse(path, &w).ok() || w.trailingSeparator) return false;
   const QuietErrors quiet;
-  const DWORD a = GetFileAttributesW(w.Native().c_str());
+  const DWORD a = GetFileAttributesW(Native(w).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -414,7 +323,7 @@ Status Win32Platform::SetAttributes(const std::string& path, uint32_t attributes
   DWORD bits = attributes & kMarks;
   // Read-only means nothing for a folder, as on Linux.
   if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) bits &= ~DWORD(FILE_ATTRIBUTE_READONLY);
-  if (!SetFileAttributesW(w.Native().c_str(), bits == 0 ? FILE_ATTRIBUTE_NORMAL : bits))
+  if (!SetFileAttributesW(Native(w).c_str(), bits == 0 ? FILE_ATTRIBUTE_NORMAL : bits))
     return LastError();
   return Status::Ok();
 }
@@ -430,7 +339,7 @@ Status Win32Platform::ListDirectory(const std::string& folder, const std::string
   if (s.code() == kErrorFileNotFound) return Status::Error(kErrorPathNotFound);
   if (!s.ok()) return s;
   if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status::Error(kErrorDirectory);
-  std::wstring pattern = w.Native();
+  std::wstring pattern = Native(w);
   if (pattern.back() != L'\\') pattern += L'\\';
   pattern += mask.empty() ? L"*" : Widen(mask);
   const QuietErrors quiet;
@@ -462,7 +371,7 @@ Status Win32Platform::MakeFolder(const std::string& path) {
   WinPath w;
   Status s = Parse(path, &w);
   if (!s.ok()) return s;
-  if (!CreateDirectoryW(w.Native().c_str(), nullptr)) return Failure(GetLastError(), w);
+  if (!CreateDirectoryW(Native(w).c_str(), nullptr)) return Failure(GetLastError(), w);
   return Status::Ok();
 }
 
@@ -474,9 +383,9 @@ Status Win32Platform::RemoveFolder(const std::string& path) {
   if (!s.ok()) return s;
   if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status::Error(kErrorDirectory);
   // Windows refuses to remove the current folder; Wine would not.
-  if (text_.Fold(w.Canonical()) == text_.Fold(current_))
+  if (text_.Fold(w.Canonical()) == text_.Fold(folders_.current()))
     return Status::Error(kErrorSharingViolation);
-  if (!RemoveDirectoryW(w.Native().c_str())) return LastError();
+  if (!RemoveDirectoryW(Native(w).c_str())) return LastError();
   return Status::Ok();
 }
 
@@ -488,7 +397,7 @@ Status Win32Platform::RemoveFile(const std::string& path) {
   if (!s.ok()) return s;
   if (d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
     return Status::Error(kErrorAccessDenied);
-  if (!DeleteFileW(w.Native().c_str())) return LastError();
+  if (!DeleteFileW(Native(w).c_str())) return LastError();
   return Status::Ok();
 }
 
@@ -497,12 +406,12 @@ Status Win32Platform::RenameFile(const std::string& from, const std::string& to,
   Status s = Parse(from, &a);
   if (s.ok()) s = Parse(to, &b);
   if (!s.ok()) return s;
-  const std::wstring target = b.Native();
+  const std::wstring target = Native(b);
   const DWORD flags = MOVEFILE_COPY_ALLOWED | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!MoveFileExW(a.Native().c_str(), target.c_str(), flags)) {
+  if (!MoveFileExW(Native(a).c_str(), target.c_str(), flags)) {
     const DWORD e = GetLastError();
     WIN32_FILE_ATTRIBUTE_DATA d;
-    if (!GetFileAttributesExW(a.Native().c_str(), GetFileExInfoStandard, &d))
+    if (!GetFileAttributesExW(Native(a).c_str(), GetFileExInfoStandard, &d))
       return Failure(GetLastError(), a);
     return e == ERROR_FILE_EXISTS ? Status::Error(kErrorAlreadyExists) : Failure(e, b);
   }
@@ -534,7 +443,7 @@ Status Win32Platform::CopyFileTo(const std::string& source, const std::string& t
   if (s.ok()) s = Look(a, &from);
   if (!s.ok()) return s;
   if (from.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Status::Error(kErrorAccessDenied);
-  const std::wstring native = b.Native();
+  const std::wstring native = Native(b);
   const QuietErrors quiet;
   if (GetFileAttributesExW(native.c_str(), GetFileExInfoStandard, &to)) {
     if (failIfExists) return Status::Error(kErrorFileExists);
@@ -549,13 +458,13 @@ Status Win32Platform::CopyFileTo(const std::string& source, const std::string& t
     return Failure(e, b);
   }
   if (wine_) {
-    s = CopyBySlices(a.Native(), native, failIfExists, from.dwFileAttributes, onSlice);
+    s = CopyBySlices(Native(a), native, failIfExists, from.dwFileAttributes, onSlice);
     if (!s.ok()) return Failure(s.code(), b);
     if (sourceInfo != nullptr) *sourceInfo = InfoOf(from);
     return s;
   }
   CopyProgress progress{&onSlice, 0, false, nullptr};
-  if (!CopyFileExW(a.Native().c_str(), native.c_str(), OnCopyProgress, &progress, nullptr,
+  if (!CopyFileExW(Native(a).c_str(), native.c_str(), OnCopyProgress, &progress, nullptr,
                    failIfExists ? COPY_FILE_FAIL_IF_EXISTS : 0)) {
     const DWORD e = GetLastError();
     // A half-written copy is worse than none; the copy may have made it
@@ -655,7 +564,7 @@ Status Win32Platform::CreateFreshFile(const std::string& folder, const std::stri
     WinPath candidate = w;
     candidate.parts.push_back(prefix.substr(0, end) + unique);
     HANDLE h =
-        CreateFileW(candidate.Native().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+        CreateFileW(Native(candidate).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD e = GetLastError();
@@ -685,7 +594,7 @@ Status Win32Platform::SetModifiedTime(const std::string& path, int64_t secondsSi
   Status s = Parse(path, &w);
   if (!s.ok()) return s;
   // Backup semantics open folders too.
-  Handle h(CreateFileW(w.Native().c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+  Handle h(CreateFileW(Native(w).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h.ok()) return Failure(GetLastError(), w);
   const uint64_t ticks = win32::TicksFromEpoch(secondsSinceEpoch);
@@ -706,7 +615,7 @@ bool Win32Platform::SameFile(const std::string& a, const std::string& b) {
   for (int i = 0; i < 2; ++i) {
     WinPath w;
     if (!Parse(*paths[i], &w).ok()) return false;
-    Handle h(CreateFileW(w.Native().c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+    Handle h(CreateFileW(Native(w).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!h.ok() || !GetFileInformationByHandle(h.get(), &info[i])) return false;
   }
@@ -721,7 +630,7 @@ Status Win32Platform::OpenForRead(const std::string& path, std::unique_ptr<Reada
   if (!s.ok()) return s;
   // Shared for deletion too: a file being read can still be replaced, as
   // on Linux.
-  HANDLE h = CreateFileW(w.Native().c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileW(Native(w).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
@@ -738,7 +647,7 @@ Status Win32Platform::OpenForWrite(const std::string& path, std::unique_ptr<Writ
   Status s = Parse(path, &w);
   if (!s.ok()) return s;
   // Opened, then emptied: CREATE_ALWAYS would refuse a hidden file.
-  HANDLE h = CreateFileW(w.Native().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+  HANDLE h = CreateFileW(Native(w).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Failure(GetLastError(), w);
   if (!SetEndOfFile(h)) {
@@ -760,10 +669,10 @@ Status Win32Platform::OpenReplacement(const std::string& path,
   s = Look(w, &d);
   if (s.code() == kErrorFileNotFound) {
     // Nothing to replace: written under its own name, gone again unless closed.
-    HANDLE h = CreateFileW(w.Native().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+    HANDLE h = CreateFileW(Native(w).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
-      *file = win32::NewReplacementFile(win32::NewWritableFile(h), w.Native(), L"");
+      *file = win32::NewReplacementFile(win32::NewWritableFile(h), Native(w), L"");
       return Status::Ok();
     }
     if (GetLastError() != ERROR_FILE_EXISTS) return Failure(GetLastError(), w);
@@ -774,7 +683,7 @@ Status Win32Platform::OpenReplacement(const std::string& path,
     return Status::Error(kErrorAccessDenied);
   // Put in place under the spelling already on disk, as Linux does.
   WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileExW(w.Native().c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+  HANDLE find = FindFirstFileExW(Native(w).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                  nullptr, 0);
   if (find != INVALID_HANDLE_VALUE) {
     FindClose(find);
@@ -788,7 +697,7 @@ Status Win32Platform::OpenReplacement(const std::string& path,
   if (!s.ok()) return s;
   WinPath temp;
   (void)Parse(written, &temp);
-  *file = win32::NewReplacementFile(std::move(inner), temp.Native(), w.Native());
+  *file = win32::NewReplacementFile(std::move(inner), Native(temp), Native(w));
   return Status::Ok();
 }
 
@@ -957,7 +866,7 @@ Status Win32Platform::LoadModule(const std::string& name, ModuleHandle* module) 
       builtin = FindBuiltinModule(w.parts.back());
       path = w.Canonical();
     }
-    file = w.Native();
+    file = Native(w);
     flags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
   }
   if (builtin != nullptr) {
