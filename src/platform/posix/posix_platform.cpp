@@ -25,6 +25,7 @@
 
 #include "platform/posix/desktop_entry.h"
 #include "platform/posix/mounts.h"
+#include "platform/posix/open_files.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/text.h"
 #include "platform/win_path.h"
@@ -103,110 +104,6 @@ int RetryOpen(const char* path, int flags, mode_t mode = 0) {
   while (fd < 0 && errno == EINTR);
   return fd;
 }
-
-// Reads at a position kept here: a seek costs no system call, each read is
-// one pread.
-class PosixReadable : public ReadableFile {
- public:
-  // st: the file's stat taken when it was opened.
-  PosixReadable(int fd, const struct stat& st) : fd_(fd), st_(st) {}
-  ~PosixReadable() override { close(fd_); }
-  Status Read(void* buffer, size_t n, size_t* got) override {
-    ssize_t r;
-    do r = pread(fd_, buffer, n, static_cast<off_t>(pos_));
-    while (r < 0 && errno == EINTR);
-    if (r < 0) {
-      *got = 0;
-      return posix::FromErrno(errno);
-    }
-    *got = static_cast<size_t>(r);
-    pos_ += *got;
-    return Status::Ok();
-  }
-  Status Seek(uint64_t offset) override {
-    if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
-      return Status::Error(kErrorSeek);
-    pos_ = offset;
-    return Status::Ok();
-  }
-  Status Size(uint64_t* size) override {
-    struct stat st;
-    if (fstat(fd_, &st) != 0) return posix::FromErrno(errno);
-    *size = static_cast<uint64_t>(st.st_size);
-    return Status::Ok();
-  }
-  // As the open found them: asking again would cost a system call per file.
-  Status Stamp(uint64_t* size, int64_t* modified) override {
-    *size = static_cast<uint64_t>(st_.st_size);
-    *modified = st_.st_mtim.tv_sec;
-    return Status::Ok();
-  }
-
- private:
-  int fd_;
-  struct stat st_;
-  uint64_t pos_ = 0;
-};
-
-class PosixWritable : public WritableFile {
- public:
-  explicit PosixWritable(int fd) : fd_(fd) {}
-  ~PosixWritable() override {
-    if (fd_ >= 0) close(fd_);
-  }
-  Status Append(const void* data, size_t n) override {
-    if (fd_ < 0) return Status::Error(kErrorInvalidHandle);
-    return posix::WriteAll(fd_, data, n);
-  }
-  Status SetModifiedTime(int64_t secondsSinceEpoch) override {
-    if (fd_ < 0) return Status::Error(kErrorInvalidHandle);
-    timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(secondsSinceEpoch), 0}};
-    if (futimens(fd_, times) != 0) return posix::FromErrno(errno);
-    return Status::Ok();
-  }
-  Status Close() override {
-    if (fd_ < 0) return Status::Error(kErrorInvalidHandle);
-    int r = close(fd_);
-    fd_ = -1;
-    return r == 0 || errno == EINTR ? Status::Ok() : posix::FromErrno(errno);
-  }
-
- private:
-  int fd_;
-};
-
-// A new version of a file, written at path and, when that is a fresh name
-// beside the file it replaces, renamed over it once closed. Destroyed
-// unclosed, what was written goes.
-class PosixReplacement : public PosixWritable {
- public:
-  PosixReplacement(int fd, std::string path, std::string target,
-                   std::function<void(const std::string&)> placed)
-      : PosixWritable(fd),
-        path_(std::move(path)),
-        target_(std::move(target)),
-        placed_(std::move(placed)) {}
-  ~PosixReplacement() override {
-    if (path_.empty()) return;
-    (void)PosixWritable::Close();
-    unlink(path_.c_str());
-  }
-  Status Close() override {
-    if (path_.empty()) return Status::Error(kErrorInvalidHandle);
-    Status s = PosixWritable::Close();
-    if (s.ok() && !target_.empty() && rename(path_.c_str(), target_.c_str()) != 0)
-      s = posix::FromErrno(errno);
-    if (!s.ok()) unlink(path_.c_str());
-    if (s.ok()) placed_(target_.empty() ? path_ : target_);
-    path_.clear();
-    return s;
-  }
-
- private:
-  std::string path_;
-  std::string target_;  // empty: path is the file's own name
-  std::function<void(const std::string&)> placed_;
-};
 
 // Where a Windows path lands on the host.
 struct Resolved {
@@ -1072,7 +969,7 @@ Status PosixPlatform::CreateFreshFile(const std::string& folder, const std::stri
   NoteAdded(JoinHost(r.host, fileName));
   *name = winFolder + fileName;
   if (file != nullptr)
-    *file = std::make_unique<PosixWritable>(fd);
+    *file = posix::NewWritableFile(fd);
   else
     close(fd);
   return Status::Ok();
@@ -1143,7 +1040,7 @@ Status PosixPlatform::OpenForRead(const std::string& path, std::unique_ptr<Reada
     close(fd);
     return Status::Error(kErrorAccessDenied);
   }
-  *file = std::make_unique<PosixReadable>(fd, r.st);
+  *file = posix::NewReadableFile(fd, r.st);
   return Status::Ok();
 }
 
@@ -1156,7 +1053,7 @@ Status PosixPlatform::OpenForWrite(const std::string& path, std::unique_ptr<Writ
   int fd = RetryOpen(r.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return posix::FromErrno(errno);
   if (!r.exists) NoteAdded(r.host);
-  *file = std::make_unique<PosixWritable>(fd);
+  *file = posix::NewWritableFile(fd);
   return Status::Ok();
 }
 
@@ -1175,7 +1072,7 @@ Status PosixPlatform::OpenReplacement(const std::string& path,
     // again when it is not closed.
     const int fd = RetryOpen(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
-      *file = std::make_unique<PosixReplacement>(fd, r.host, "", placed);
+      *file = posix::NewReplacementFile(fd, r.host, "", placed);
       return Status::Ok();
     }
     if (errno != EEXIST) return posix::FromErrno(errno);
@@ -1184,7 +1081,7 @@ Status PosixPlatform::OpenReplacement(const std::string& path,
   std::string name;
   const int fd = CreateFresh(folder, BaseHost(r.host), &name);
   if (fd < 0) return errno == EEXIST ? Status::Error(kErrorFileExists) : posix::FromErrno(errno);
-  *file = std::make_unique<PosixReplacement>(fd, JoinHost(folder, name), r.host, placed);
+  *file = posix::NewReplacementFile(fd, JoinHost(folder, name), r.host, placed);
   return Status::Ok();
 }
 
