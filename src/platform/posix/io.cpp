@@ -123,15 +123,6 @@ Status CopyData(int in, int out, uint64_t total, uint64_t slice, size_t bufferSi
   }
 }
 
-uint32_t ParseDosAttrib(std::string_view value) {
-  value = value.substr(0, value.find('\0'));
-  if (value.size() < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return 0;
-  std::string hex(value.substr(2));
-  char* end = nullptr;
-  unsigned long v = std::strtoul(hex.c_str(), &end, 16);
-  return end == hex.c_str() ? 0 : static_cast<uint32_t>(v);
-}
-
 std::string XdgDesktopDir(const std::string& userDirsFile, const std::string& home) {
   std::ifstream in(userDirsFile);
   std::string line;

@@ -21,9 +21,6 @@ Status WriteAll(int fd, const void* data, size_t n);
 // clone: try FICLONE first; set false when the file system cannot clone.
 Status CopyData(int in, int out, uint64_t total, uint64_t slice, size_t bufferSize,
                 const std::function<void(uint64_t, uint64_t)>& onSlice, bool* clone);
-// The attribute word of a user.DOSATTRIB value ("0x22", maybe followed by a
-// zero byte and binary data); 0 when it is not in that form.
-uint32_t ParseDosAttrib(std::string_view value);
 // XDG_DESKTOP_DIR from a user-dirs.dirs file, "$HOME" expanded; empty when
 // the file or the line is missing.
 std::string XdgDesktopDir(const std::string& userDirsFile, const std::string& home);

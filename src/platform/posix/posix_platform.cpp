@@ -5,7 +5,6 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +22,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/posix/attributes.h"
 #include "platform/posix/desktop_entry.h"
 #include "platform/posix/mounts.h"
 #include "platform/posix/open_files.h"
@@ -41,8 +41,6 @@ namespace {
 // disk holds writes back.
 constexpr uint64_t kSlice = 4u << 20;
 constexpr size_t kBuffer = 1u << 20;
-constexpr uint32_t kDosBits = kAttrHidden | kAttrSystem | kAttrArchive;
-const char kDosAttrib[] = "user.DOSATTRIB";
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -258,7 +256,6 @@ class PosixPlatform : public Platform {
   // restat false when a NoteAdded in the same folder follows: it brings the
   // table up to the folder's time stamp, one stat for both.
   void NoteRemoved(const std::string& host, bool restat = true);
-  uint32_t AttributesOf(const std::string& host, const struct stat& st);
   // Opens an existing file for reading, by its exact name first: a stat of
   // the name beforehand would walk the same path once more. -1 with *s set
   // (or r telling what is missing) when it cannot be opened.
@@ -284,9 +281,9 @@ class PosixPlatform : public Platform {
   CurrentFolders folders_;
   std::string currentHost_;  // the host folder the current folder stood for when entered
   std::unordered_map<std::string, FolderNames> names_;
-  // Devices whose file system refused user xattrs, or cloning, once: asking
-  // again for every file would only cost a system call each.
-  std::unordered_set<dev_t> noXattr_;
+  posix::DosAttributes attributes_;
+  // Devices whose file system refused cloning once: asking again for every
+  // file would only cost a system call each.
   std::unordered_set<dev_t> noClone_;
   // The time zone that LocalTimeToEpoch last loaded.
   bool zoneLoaded_ = false, zoneSet_ = false;
@@ -632,33 +629,6 @@ Status PosixPlatform::SetCurrentFolder(const std::string& path) {
   return Status::Ok();
 }
 
-namespace {
-
-// The attribute word of a file from its stat and its user.DOSATTRIB value
-// (n bytes of it; none when n <= 0).
-uint32_t AttributeWord(const struct stat& st, const char* dosAttrib, ssize_t n) {
-  uint32_t a = 0;
-  if (S_ISDIR(st.st_mode))
-    a |= kAttrDirectory;
-  else if ((st.st_mode & S_IWUSR) == 0)
-    a |= kAttrReadOnly;
-  if (n > 0)
-    a |= posix::ParseDosAttrib(std::string_view(dosAttrib, static_cast<size_t>(n))) & kDosBits;
-  return a == 0 ? kAttrNormal : a;
-}
-
-}  // namespace
-
-uint32_t PosixPlatform::AttributesOf(const std::string& host, const struct stat& st) {
-  char buf[256];
-  ssize_t n = -1;
-  if (!noXattr_.count(st.st_dev)) {
-    n = getxattr(host.c_str(), kDosAttrib, buf, sizeof buf);
-    if (n < 0 && errno == ENOTSUP) noXattr_.insert(st.st_dev);
-  }
-  return AttributeWord(st, buf, n);
-}
-
 Status PosixPlatform::GetAttributes(const std::string& path, uint32_t* attributes) {
   FileInfo info;
   Status s = GetFileInfo(path, &info);
@@ -671,7 +641,7 @@ Status PosixPlatform::GetFileInfo(const std::string& path, FileInfo* info) {
   Status s = Resolve(path, &r);
   if (!s.ok()) return s;
   if (!r.exists) return r.Missing();
-  info->attributes = AttributesOf(r.host, r.st);
+  info->attributes = attributes_.Of(r.host, r.st);
   info->size = r.isFolder() ? 0 : static_cast<uint64_t>(r.st.st_size);
   info->modified = r.st.st_mtim.tv_sec;
   return Status::Ok();
@@ -692,23 +662,7 @@ Status PosixPlatform::SetAttributes(const std::string& path, uint32_t attributes
   Status s = Resolve(path, &r);
   if (!s.ok()) return s;
   if (!r.exists) return r.Missing();
-  uint32_t bits = attributes & kDosBits;
-  if (bits != 0) {
-    char value[16];
-    int n = std::snprintf(value, sizeof value, "0x%x", bits);
-    if (setxattr(r.host.c_str(), kDosAttrib, value, static_cast<size_t>(n), 0) != 0)
-      return posix::FromErrno(errno == ENOTSUP ? EOPNOTSUPP : errno);
-  } else if (removexattr(r.host.c_str(), kDosAttrib) != 0 && errno != ENODATA && errno != ENOTSUP) {
-    return posix::FromErrno(errno);
-  }
-  // Folders keep their write permission: read-only means nothing for them on Windows.
-  if (!r.isFolder()) {
-    mode_t mode = r.st.st_mode & 07777;
-    mode = (attributes & kAttrReadOnly) ? (mode & ~0222) : (mode | S_IWUSR);
-    if (mode != (r.st.st_mode & 07777) && chmod(r.host.c_str(), mode) != 0)
-      return posix::FromErrno(errno);
-  }
-  return Status::Ok();
+  return attributes_.Set(r.host, r.st, attributes);
 }
 
 Status PosixPlatform::ListDirectory(const std::string& folder, const std::string& mask,
@@ -725,7 +679,7 @@ Status PosixPlatform::ListDirectory(const std::string& folder, const std::string
   auto add = [&](const std::string& name, const std::string& host, const struct stat& st) {
     DirEntry e;
     e.name = name;
-    e.attributes = AttributesOf(host, st);
+    e.attributes = attributes_.Of(host, st);
     e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
     e.modified = st.st_mtim.tv_sec;
     entries->push_back(std::move(e));
@@ -898,20 +852,13 @@ Status PosixPlatform::CopyHost(int in, const struct stat& st, const std::string&
   Status s =
       posix::CopyData(in, out, static_cast<uint64_t>(st.st_size), kSlice, kBuffer, onSlice, &clone);
   if (!clone) noClone_.insert(st.st_dev);
-  char buf[256];
+  char buf[posix::kDosAttribSize];
   ssize_t n = -1;
   if (s.ok()) {
     // As CopyFile does: same time stamp, same attributes.
     timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     futimens(out, times);
-    if (!noXattr_.count(st.st_dev)) {
-      n = fgetxattr(in, kDosAttrib, buf, sizeof buf);
-      if (n < 0 && errno == ENOTSUP) noXattr_.insert(st.st_dev);
-    }
-    if (n > 0)
-      fsetxattr(out, kDosAttrib, buf, static_cast<size_t>(n), 0);
-    else if (replacing)
-      fremovexattr(out, kDosAttrib);
+    n = attributes_.Copy(in, out, st.st_dev, replacing, buf);
     // Last: a read-only mode would refuse the xattr.
     if (chmodNeeded) fchmod(out, mode);
   }
@@ -919,7 +866,7 @@ Status PosixPlatform::CopyHost(int in, const struct stat& st, const std::string&
   if (close(out) != 0 && s.ok() && errno != EINTR) s = posix::FromErrno(errno);
   // A half-written copy is worse than none.
   if (!s.ok()) unlink(to.c_str());
-  if (s.ok() && attributes != nullptr) *attributes = AttributeWord(st, buf, n);
+  if (s.ok() && attributes != nullptr) *attributes = posix::AttributeWord(st, buf, n);
   return s;
 }
 
