@@ -23,7 +23,8 @@
 #include <unordered_set>
 
 #include "platform/posix/attributes.h"
-#include "platform/posix/desktop_entry.h"
+#include "platform/posix/desktop.h"
+#include "platform/posix/local_time.h"
 #include "platform/posix/mounts.h"
 #include "platform/posix/open_files.h"
 #include "platform/posix/posix_internal.h"
@@ -285,9 +286,7 @@ class PosixPlatform : public Platform {
   // Devices whose file system refused cloning once: asking again for every
   // file would only cost a system call each.
   std::unordered_set<dev_t> noClone_;
-  // The time zone that LocalTimeToEpoch last loaded.
-  bool zoneLoaded_ = false, zoneSet_ = false;
-  std::string zone_;
+  posix::LocalZone zone_;
   std::map<ModuleHandle, std::unique_ptr<LoadedModule>> modules_;
   std::string dosdevicesPath_;  // looked at on every call
   HeldFolder dosdevices_;
@@ -1114,13 +1113,9 @@ Status PosixPlatform::GetNetworkConnection(const std::string& drive, std::string
 }
 
 Status PosixPlatform::DesktopFolder(std::string* path) {
-  std::string desktop =
-      posix::XdgDesktopDir(options_.xdgConfigHome + "/user-dirs.dirs", options_.home);
-  if (desktop.empty()) desktop = options_.home + "/Desktop";
-  std::error_code ec;
-  fs::create_directories(desktop, ec);
-  if (ec) return posix::FromErrno(ec.value());
-  return FromHostPath(desktop, path);
+  std::string desktop;
+  Status s = posix::DesktopHostFolder(options_.xdgConfigHome, options_.home, &desktop);
+  return s.ok() ? FromHostPath(desktop, path) : s;
 }
 
 Status PosixPlatform::AddDesktopLauncher(const std::string& linkPath, const std::string& name,
@@ -1128,20 +1123,7 @@ Status PosixPlatform::AddDesktopLauncher(const std::string& linkPath, const std:
   std::string link, work;
   if (Status s = ToHostPath(linkPath, &link); !s.ok()) return s;
   if (!ToHostPath(workingDir, &work).ok()) work.clear();
-  const std::string text = DesktopEntryText(name, prefix_, target, work);
-  std::string launcher = link.substr(0, link.find_last_of('.')) + ".desktop";
-  // Written whole under a temporary name: a half-written launcher would
-  // replace a good one.
-  const std::string temp = launcher + ".part";
-  const int fd = RetryOpen(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
-  if (fd < 0) return posix::FromErrno(errno);
-  Status s = posix::WriteAll(fd, text.data(), text.size());
-  if (close(fd) != 0 && s.ok()) s = posix::FromErrno(errno);
-  // Desktops start only launchers marked executable.
-  if (s.ok() && chmod(temp.c_str(), 0755) != 0) s = posix::FromErrno(errno);
-  if (s.ok() && rename(temp.c_str(), launcher.c_str()) != 0) s = posix::FromErrno(errno);
-  if (!s.ok()) unlink(temp.c_str());
-  return s;
+  return posix::WriteLauncher(link, name, prefix_, target, work);
 }
 
 Status PosixPlatform::ToHostPath(const std::string& path, std::string* host) {
@@ -1227,35 +1209,7 @@ uint64_t PosixPlatform::TickCount() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-// mktime looks at the zone file again on every call, a system call per
-// archive entry; localtime_r does not, so the zone is loaded again only when
-// TZ changes.
-int64_t PosixPlatform::LocalTimeToEpoch(const CivilTime& local) {
-  const char* tz = std::getenv("TZ");
-  if (!zoneLoaded_ || zoneSet_ != (tz != nullptr) || (tz != nullptr && zone_ != tz)) {
-    tzset();
-    zoneLoaded_ = true;
-    zoneSet_ = tz != nullptr;
-    zone_ = tz != nullptr ? tz : "";
-  }
-  std::tm tm{};
-  tm.tm_year = local.year - 1900;
-  tm.tm_mon = local.month - 1;
-  tm.tm_mday = local.day;
-  tm.tm_hour = local.hour;
-  tm.tm_min = local.minute;
-  tm.tm_sec = local.second;
-  const time_t wall = timegm(&tm);
-  // The offset in force at the stamp, from a first guess taken at the stamp
-  // read as UTC; the second look settles stamps near a change of offset.
-  time_t t = wall;
-  for (int i = 0; i < 2; ++i) {
-    std::tm at{};
-    if (localtime_r(&t, &at) == nullptr) break;
-    t = wall - at.tm_gmtoff;
-  }
-  return int64_t(t);
-}
+int64_t PosixPlatform::LocalTimeToEpoch(const CivilTime& local) { return zone_.ToEpoch(local); }
 
 // Modules are built in; a path names one only when the file is there too.
 // The current folder is never searched: it is the user's destination.

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "platform/posix/attributes.h"
+#include "platform/posix/desktop.h"
 #include "platform/posix/mounts.h"
-#include "platform/posix/posix_internal.h"
 #include "platform/testing/temp_drives.h"
 
 namespace morv {
