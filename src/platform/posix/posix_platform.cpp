@@ -24,11 +24,13 @@
 
 #include "platform/posix/attributes.h"
 #include "platform/posix/desktop.h"
+#include "platform/posix/drive_table.h"
 #include "platform/posix/local_time.h"
 #include "platform/posix/mounts.h"
 #include "platform/posix/open_files.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/text.h"
+#include "platform/posix/volumes.h"
 #include "platform/win_path.h"
 
 namespace morv {
@@ -38,20 +40,20 @@ using posix::TextServices;
 
 namespace {
 
+using posix::BaseHost;
+using posix::Env;
+using posix::HeldFolder;
+using posix::JoinHost;
+using posix::ParentHost;
+using posix::RealPath;
+using posix::RecentlyChanged;
+using posix::RetryOpen;
+using posix::SameTime;
+
 // Small enough that a slice ends well within a repaint period even when the
 // disk holds writes back.
 constexpr uint64_t kSlice = 4u << 20;
 constexpr size_t kBuffer = 1u << 20;
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-std::string JoinHost(const std::string& a, const std::string& b) {
-  if (a.empty() || a.back() == '/') return a + b;
-  return a + "/" + b;
-}
 
 // The host path of a Windows path's components below root, built in place:
 // this runs for every path of every call.
@@ -68,42 +70,6 @@ std::string ExactHost(const std::string& root, const std::vector<std::string>& p
   return host;
 }
 
-std::string ParentHost(const std::string& host) {
-  auto slash = host.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : host.substr(0, slash);
-}
-
-std::string BaseHost(const std::string& host) { return host.substr(host.find_last_of('/') + 1); }
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool RecentlyChanged(const timespec& t) {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  int64_t ms = (now.tv_sec - t.tv_sec) * 1000 + (now.tv_nsec - t.tv_nsec) / 1000000;
-  return ms < 100;
-}
-
-std::string RealPath(const std::string& path) {
-  char buf[PATH_MAX];
-  return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
-}
-
-bool IsHostFolder(const std::string& host) {
-  struct stat st;
-  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int RetryOpen(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do fd = open(path, flags | O_CLOEXEC, mode);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // Where a Windows path lands on the host.
 struct Resolved {
   WinPath win;
@@ -118,45 +84,12 @@ struct Resolved {
   }
 };
 
-struct Drive {
-  bool mapped = false;
-  bool createOnUse = false;  // the prefix's default drive_c
-  std::string link;          // what the letter stands for, unresolved
-  std::string folder;        // resolved; empty while the target is missing
-};
-
 struct FolderNames {
   timespec mtime{};
   // Read within a clock tick of the folder's last change: a change in the
   // same tick would keep the time stamp, so one miss reads the folder again.
   bool recheck = false;
   std::unordered_map<std::string, std::string> byFolded;  // folded display name -> on-disk name
-};
-
-// A folder held open, so that looking at its time stamp again walks no path.
-// A folder removed meanwhile is opened afresh by its name.
-class HeldFolder {
- public:
-  HeldFolder() = default;
-  HeldFolder(const HeldFolder&) = delete;
-  HeldFolder& operator=(const HeldFolder&) = delete;
-  ~HeldFolder() { Release(); }
-  bool Stat(const std::string& path, struct stat* st) {
-    if (fd_ >= 0 && path == path_ && fstat(fd_, st) == 0 && st->st_nlink > 0) return true;
-    Release();
-    fd_ = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return false;
-    path_ = path;
-    return fstat(fd_, st) == 0;
-  }
-
- private:
-  void Release() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-  int fd_ = -1;
-  std::string path_;
 };
 
 struct LoadedModule {
@@ -227,11 +160,6 @@ class PosixPlatform : public Platform {
   }
 
  private:
-  void RefreshDrives();
-  // The drive behind a letter: 15 when unmapped, 21 when its folder is missing.
-  // The host folder of a drive; refresh false when the caller has just
-  // refreshed the drive table.
-  Status DriveFolder(char letter, std::string* folder, bool refresh = true);
   // refresh false when the same call has just refreshed the drive table:
   // one look at dosdevices per call is enough.
   Status Parse(const std::string& path, WinPath* out, bool refresh = true);
@@ -248,7 +176,6 @@ class PosixPlatform : public Platform {
   // Creates a new file in hostFolder under a name no file bears, made of the
   // first three characters of prefix, a number and ".tmp"; -1 with errno.
   int CreateFresh(const std::string& hostFolder, const std::string& prefix, std::string* name);
-  Status DriveOfRoot(const std::string& root, std::string* folder);
   // The on-disk spelling of name in folder, found without regard to case;
   // folderStat, when given, is a fresh stat of folder.
   const std::string* FindOnDisk(const std::string& folder, const std::string& name,
@@ -268,17 +195,11 @@ class PosixPlatform : public Platform {
   Status CopyHost(int in, const struct stat& fromSt, const std::string& to, bool replacing,
                   bool failIfExists, const std::function<void(uint64_t, uint64_t)>& onSlice,
                   uint32_t* attributes = nullptr, bool replacingEmpty = false);
-  bool MountOf(const std::string& folder, posix::MountEntry* mount);
 
-  PosixOptions options_;
-  std::string prefix_;
+  const PosixOptions options_;
   TextServices text_;
-  Drive drives_[26];
-  uint32_t mapped_ = 0;  // bit 0 = A:, as of the last RefreshDrives
-  bool drivesLoaded_ = false;
-  timespec dosdevicesTime_{};
-  bool drivesSettled_ = false;  // read once its time stamp was old enough to trust
-  mode_t umask_ = 0777;         // unknown: every copy sets its mode itself
+  posix::DriveTable drives_;
+  const mode_t umask_;  // 0777 when unknown: every copy sets its mode itself
   CurrentFolders folders_;
   std::string currentHost_;  // the host folder the current folder stood for when entered
   std::unordered_map<std::string, FolderNames> names_;
@@ -288,30 +209,41 @@ class PosixPlatform : public Platform {
   std::unordered_set<dev_t> noClone_;
   posix::LocalZone zone_;
   std::map<ModuleHandle, std::unique_ptr<LoadedModule>> modules_;
-  std::string dosdevicesPath_;  // looked at on every call
-  HeldFolder dosdevices_;
   HeldFolder lastWritten_;  // the folder a file was last added to
 };
 
-PosixPlatform::PosixPlatform(const PosixOptions& options) : options_(options) {
-  // Read, not set and put back: umask() would change it for other threads.
+// The options with every empty field given its default.
+PosixOptions Completed(PosixOptions o) {
+  if (o.home.empty()) o.home = Env("HOME");
+  if (o.home.empty())
+    if (const passwd* pw = getpwuid(getuid())) o.home = pw->pw_dir;
+  if (o.xdgConfigHome.empty()) o.xdgConfigHome = Env("XDG_CONFIG_HOME");
+  if (o.xdgConfigHome.empty()) o.xdgConfigHome = o.home + "/.config";
+  if (o.tempFolder.empty()) o.tempFolder = Env("TMPDIR");
+  if (o.tempFolder.empty()) o.tempFolder = "/tmp";
+  std::string prefix = o.winePrefix.empty() ? Env("WINEPREFIX") : o.winePrefix;
+  if (prefix.empty()) prefix = o.home + "/.wine";
+  prefix = std::filesystem::absolute(prefix).lexically_normal().string();
+  if (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  o.winePrefix = prefix;
+  return o;
+}
+
+// The process's umask, read, not set and put back: umask() would change it
+// for other threads. 0777 when unknown.
+mode_t ReadUmask() {
+  mode_t mask = 0777;
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
     if (line.compare(0, 6, "Umask:") == 0)
-      umask_ = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-  if (options_.home.empty()) options_.home = Env("HOME");
-  if (options_.home.empty())
-    if (const passwd* pw = getpwuid(getuid())) options_.home = pw->pw_dir;
-  if (options_.xdgConfigHome.empty()) options_.xdgConfigHome = Env("XDG_CONFIG_HOME");
-  if (options_.xdgConfigHome.empty()) options_.xdgConfigHome = options_.home + "/.config";
-  if (options_.tempFolder.empty()) options_.tempFolder = Env("TMPDIR");
-  if (options_.tempFolder.empty()) options_.tempFolder = "/tmp";
-  prefix_ = options_.winePrefix.empty() ? Env("WINEPREFIX") : options_.winePrefix;
-  if (prefix_.empty()) prefix_ = options_.home + "/.wine";
-  prefix_ = fs::absolute(prefix_).lexically_normal().string();
-  if (prefix_.size() > 1 && prefix_.back() == '/') prefix_.pop_back();
-  dosdevicesPath_ = prefix_ + "/dosdevices";
+      mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  return mask;
+}
 
+PosixPlatform::PosixPlatform(const PosixOptions& options)
+    : options_(Completed(options)),
+      drives_(options_.winePrefix, options_.mountInfo),
+      umask_(ReadUmask()) {
   std::string start = options_.startFolder;
   if (start.empty()) {
     std::string pwd = Env("PWD");
@@ -335,67 +267,11 @@ PosixPlatform::PosixPlatform(const PosixOptions& options) : options_(options) {
   }
 }
 
-void PosixPlatform::RefreshDrives() {
-  const std::string& dd = dosdevicesPath_;
-  struct stat st;
-  bool present = dosdevices_.Stat(dd, &st);
-  // A change within the same clock tick as the last reading would keep the
-  // same time stamp, so a reading made just after a change is not trusted.
-  if (drivesLoaded_ && present && SameTime(st.st_mtim, dosdevicesTime_) && drivesSettled_) return;
-  if (drivesLoaded_ && !present && dosdevicesTime_.tv_sec == 0) return;
-  for (auto& d : drives_) d = Drive();
-  if (present) {
-    if (DIR* dir = opendir(dd.c_str())) {
-      while (dirent* e = readdir(dir)) {
-        const char* n = e->d_name;
-        if (std::strlen(n) != 2 || n[1] != ':' || !std::isalpha(static_cast<unsigned char>(n[0])))
-          continue;
-        Drive& d = drives_[std::toupper(static_cast<unsigned char>(n[0])) - 'A'];
-        d.mapped = true;
-        d.link = JoinHost(dd, n);
-        d.folder = RealPath(d.link);
-      }
-      closedir(dir);
-    }
-  }
-  if (!drives_['C' - 'A'].mapped) {
-    Drive& c = drives_['C' - 'A'];
-    c.mapped = c.createOnUse = true;
-    c.link = prefix_ + "/drive_c";
-    c.folder = RealPath(c.link);
-  }
-  if (!drives_['Z' - 'A'].mapped) drives_['Z' - 'A'] = Drive{true, false, "/", "/"};
-  mapped_ = 0;
-  for (int i = 0; i < 26; ++i)
-    if (drives_[i].mapped) mapped_ |= 1u << i;
-  drivesLoaded_ = true;
-  dosdevicesTime_ = present ? st.st_mtim : timespec{};
-  drivesSettled_ = present && !RecentlyChanged(st.st_mtim);
-}
-
-Status PosixPlatform::DriveFolder(char letter, std::string* folder, bool refresh) {
-  if (refresh) RefreshDrives();
-  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-  if (letter < 'A' || letter > 'Z') return Status::Error(kErrorInvalidDrive);
-  Drive& d = drives_[letter - 'A'];
-  if (!d.mapped) return Status::Error(kErrorInvalidDrive);
-  if (d.folder.empty() || !IsHostFolder(d.folder)) {
-    if (d.createOnUse) {
-      std::error_code ec;
-      fs::create_directories(d.link, ec);
-    }
-    d.folder = RealPath(d.link);
-    if (d.folder.empty() || !IsHostFolder(d.folder)) return Status::Error(kErrorNotReady);
-  }
-  *folder = d.folder;
-  return Status::Ok();
-}
-
 // Unmapped letters fail with 15 (invalid drive) everywhere, as FullPath
 // does, so that callers meet one code for "no such drive".
 Status PosixPlatform::Parse(const std::string& path, WinPath* out, bool refresh) {
-  if (refresh) RefreshDrives();
-  return ParseWinPath(path, folders_, mapped_, false, out);
+  if (refresh) drives_.Refresh();
+  return ParseWinPath(path, folders_, drives_.mapped(), false, out);
 }
 
 // On-disk name in folder that matches name without regard to case, from a
@@ -520,21 +396,18 @@ Status PosixPlatform::Resolve(const std::string& path, Resolved* r, bool refresh
   // Exact names first: one stat for the whole path. A path found shows that
   // its drive is there; only a miss needs the drive itself checked. Parse
   // has just refreshed the drive table.
-  const int letter = std::toupper(static_cast<unsigned char>(r->win.drive));
   int error = ENOENT;
-  if (letter >= 'A' && letter <= 'Z' && drives_[letter - 'A'].mapped) {
-    root = drives_[letter - 'A'].folder;
-    if (!root.empty() && expectNew && parts.size() > 1) {
-      exact = ExactHost(root, parts);
-    } else if (!root.empty()) {
-      error = tryExact();
-    }
+  root = drives_.KnownFolder(r->win.drive);
+  if (!root.empty() && expectNew && parts.size() > 1) {
+    exact = ExactHost(root, parts);
+  } else if (!root.empty()) {
+    error = tryExact();
   }
   // A name missing in a known drive is looked for before the drive is
   // checked: finding its folder shows the drive is there.
   if (error != 0 && (root.empty() || error != ENOENT || parts.empty())) {
     const std::string known = root;
-    s = DriveFolder(r->win.drive, &root, false);
+    s = drives_.Folder(r->win.drive, &root, false);
     if (!s.ok()) return s;
     if (root != known) error = tryExact();
   }
@@ -581,7 +454,7 @@ Status PosixPlatform::Resolve(const std::string& path, Resolved* r, bool refresh
       if (!found && i == 0 && !curKnown) {
         // Nothing of the path is there: the drive itself may be gone.
         std::string check;
-        s = DriveFolder(r->win.drive, &check, false);
+        s = drives_.Folder(r->win.drive, &check, false);
         if (!s.ok()) return s;
         if (check != root) return Resolve(path, r);
       }
@@ -802,9 +675,9 @@ int PosixPlatform::OpenExisting(const std::string& path, Resolved* r, Status* s)
   }
   *s = Parse(path, &r->win);
   if (!s->ok()) return -1;
-  const Drive& d = drives_[r->win.drive - 'A'];
-  if (d.mapped && !d.folder.empty() && !r->win.parts.empty() && !r->win.trailingSeparator) {
-    std::string exact = ExactHost(d.folder, r->win.parts);
+  const std::string& root = drives_.KnownFolder(r->win.drive);
+  if (!root.empty() && !r->win.parts.empty() && !r->win.trailingSeparator) {
+    std::string exact = ExactHost(root, r->win.parts);
     int fd = RetryOpen(exact.c_str(), O_RDONLY);
     if (fd >= 0 && fstat(fd, &r->st) == 0) {
       r->host = std::move(exact);
@@ -1032,84 +905,25 @@ Status PosixPlatform::OpenReplacement(const std::string& path,
 }
 
 uint32_t PosixPlatform::LogicalDrives() {
-  RefreshDrives();
-  return mapped_;
-}
-
-Status PosixPlatform::DriveOfRoot(const std::string& root, std::string* folder) {
-  if (root.size() < 2 || root[1] != ':') return Status::Error(kErrorInvalidName);
-  return DriveFolder(root[0], folder);
-}
-
-bool PosixPlatform::MountOf(const std::string& folder, posix::MountEntry* mount) {
-  std::ifstream in(options_.mountInfo);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto mounts = posix::ParseMountInfo(text);
-  const auto* m = posix::MountFor(mounts, folder);
-  if (m == nullptr) return false;
-  *mount = *m;
-  return true;
+  drives_.Refresh();
+  return drives_.mapped();
 }
 
 DriveType PosixPlatform::DriveTypeOf(const std::string& root) {
-  std::string folder;
-  if (!DriveOfRoot(root, &folder).ok()) return DriveType::NoRootDir;
-  posix::MountEntry m;
-  if (!MountOf(folder, &m)) return DriveType::Fixed;
-  return posix::ClassifyMount(m, "/sys");
+  return posix::DriveTypeOf(drives_, root);
 }
 
 Status PosixPlatform::GetVolumeInfo(const std::string& root, VolumeInfo* info) {
-  std::string folder;
-  Status s = DriveOfRoot(root, &folder);
-  if (!s.ok()) return s;
-  struct statvfs sv;
-  if (statvfs(folder.c_str(), &sv) != 0) return posix::FromErrno(errno);
-  *info = VolumeInfo();
-  posix::MountEntry m;
-  bool mounted = MountOf(folder, &m);
-  std::ifstream label(JoinHost(folder, ".windows-label"));
-  if (label && std::getline(label, info->label)) {
-    while (!info->label.empty() && (info->label.back() == '\r' || info->label.back() == '\n'))
-      info->label.pop_back();
-  } else if (mounted) {
-    if (posix::IsCdFs(m.fsType)) {
-      const passwd* pw = getpwuid(getuid());
-      const std::string fuseisoTable = pw ? std::string(pw->pw_dir) + "/.mtab.fuseiso" : "";
-      info->label = posix::IsoVolumeLabel(posix::CdImageOf(m, fuseisoTable));
-    }
-    if (info->label.empty()) info->label = posix::DeviceLabel(m.source, "/dev/disk/by-label");
-  }
-  info->fileSystem = posix::WindowsFsName(mounted ? m.fsType : "");
-  info->serial = static_cast<uint32_t>(sv.f_fsid);
-  std::ifstream serial(JoinHost(folder, ".windows-serial"));
-  std::string hex;
-  if (serial && std::getline(serial, hex))
-    info->serial = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
-  return Status::Ok();
+  return posix::GetVolumeInfo(drives_, root, info);
 }
 
 Status PosixPlatform::GetDiskSpace(const std::string& root, uint64_t* freeBytes,
                                    uint64_t* totalBytes) {
-  std::string folder;
-  Status s = DriveOfRoot(root, &folder);
-  if (!s.ok()) return s;
-  struct statvfs sv;
-  if (statvfs(folder.c_str(), &sv) != 0) return posix::FromErrno(errno);
-  *freeBytes = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
-  *totalBytes = static_cast<uint64_t>(sv.f_blocks) * sv.f_frsize;
-  return Status::Ok();
+  return posix::GetDiskSpace(drives_, root, freeBytes, totalBytes);
 }
 
 Status PosixPlatform::GetNetworkConnection(const std::string& drive, std::string* name) {
-  std::string folder;
-  Status s = DriveOfRoot(drive, &folder);
-  if (!s.ok()) return s;
-  posix::MountEntry m;
-  if (!MountOf(folder, &m) || !posix::IsRemoteFs(m.fsType))
-    return Status::Error(kErrorNotConnected);
-  *name = posix::NetworkName(m);
-  return Status::Ok();
+  return posix::GetNetworkConnection(drives_, drive, name);
 }
 
 Status PosixPlatform::DesktopFolder(std::string* path) {
@@ -1123,7 +937,7 @@ Status PosixPlatform::AddDesktopLauncher(const std::string& linkPath, const std:
   std::string link, work;
   if (Status s = ToHostPath(linkPath, &link); !s.ok()) return s;
   if (!ToHostPath(workingDir, &work).ok()) work.clear();
-  return posix::WriteLauncher(link, name, prefix_, target, work);
+  return posix::WriteLauncher(link, name, drives_.prefix(), target, work);
 }
 
 Status PosixPlatform::ToHostPath(const std::string& path, std::string* host) {
@@ -1134,48 +948,19 @@ Status PosixPlatform::ToHostPath(const std::string& path, std::string* host) {
 }
 
 Status PosixPlatform::FromHostPath(const std::string& host, std::string* path) {
-  std::error_code ec;
   fs::path absolute = host;
   if (absolute.is_relative()) {
     std::string cwd;
     if (!ToHostPath(folders_.current(), &cwd).ok()) return Status::Error(kErrorPathNotFound);
     absolute = fs::path(cwd) / absolute;
   }
-  auto under = [](const std::string& folder, const std::string& p) {
-    return folder == "/" || (p.compare(0, folder.size(), folder) == 0 &&
-                             (p.size() == folder.size() || p[folder.size()] == '/'));
-  };
-  RefreshDrives();
-  int best = -1;
-  size_t bestLength = 0;
-  // A path through a dosdevices link names its drive as it is written.
-  std::string chosen = absolute.lexically_normal().string();
-  if (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
-  for (int i = 0; i < 26; ++i)
-    if (drives_[i].mapped && drives_[i].link != "/" && under(drives_[i].link, chosen) &&
-        drives_[i].link.size() > bestLength) {
-      best = i;
-      bestLength = drives_[i].link.size();
-    }
-  if (best < 0) {
-    chosen = fs::weakly_canonical(absolute, ec).string();
-    if (ec) return posix::FromErrno(ec.value());
-    if (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
-    for (int i = 0; i < 26; ++i) {
-      const Drive& d = drives_[i];
-      if (!d.mapped) continue;
-      std::string folder = d.folder.empty() ? RealPath(d.link) : d.folder;
-      if (folder.empty() || !under(folder, chosen)) continue;
-      size_t length = folder == "/" ? 0 : folder.size();
-      if (best < 0 || length > bestLength) {
-        best = i;
-        bestLength = length;
-      }
-    }
-  }
-  if (best < 0) return Status::Error(kErrorPathNotFound);
-  std::string win{static_cast<char>('A' + best), ':', '\\'};
-  size_t start = bestLength + 1;
+  char letter = 0;
+  std::string chosen;
+  size_t covered = 0;
+  Status s = drives_.Locate(absolute.string(), &letter, &chosen, &covered);
+  if (!s.ok()) return s;
+  std::string win{letter, ':', '\\'};
+  size_t start = covered + 1;
   bool first = true;
   while (start < chosen.size()) {
     size_t end = chosen.find('/', start);
