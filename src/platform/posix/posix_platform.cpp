@@ -27,6 +27,7 @@
 #include "platform/posix/drive_table.h"
 #include "platform/posix/local_time.h"
 #include "platform/posix/mounts.h"
+#include "platform/posix/name_resolver.h"
 #include "platform/posix/open_files.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/text.h"
@@ -36,6 +37,7 @@
 namespace morv {
 
 namespace fs = std::filesystem;
+using posix::Resolved;
 using posix::TextServices;
 
 namespace {
@@ -55,43 +57,6 @@ using posix::SameTime;
 constexpr uint64_t kSlice = 4u << 20;
 constexpr size_t kBuffer = 1u << 20;
 
-// The host path of a Windows path's components below root, built in place:
-// this runs for every path of every call.
-std::string ExactHost(const std::string& root, const std::vector<std::string>& parts) {
-  size_t size = root.size();
-  for (const auto& p : parts) size += p.size() + 1;
-  std::string host;
-  host.reserve(size);
-  host = root;
-  for (const auto& p : parts) {
-    if (host.empty() || host.back() != '/') host += '/';
-    host += p;
-  }
-  return host;
-}
-
-// Where a Windows path lands on the host.
-struct Resolved {
-  WinPath win;
-  std::string host;
-  bool exists = false;
-  bool parentMissing = false;  // a folder on the way is missing or is a file
-  struct stat st {};
-  bool isFolder() const { return exists && S_ISDIR(st.st_mode); }
-  bool readOnly() const { return exists && (st.st_mode & S_IWUSR) == 0; }
-  Status Missing() const {
-    return Status::Error(parentMissing ? kErrorPathNotFound : kErrorFileNotFound);
-  }
-};
-
-struct FolderNames {
-  timespec mtime{};
-  // Read within a clock tick of the folder's last change: a change in the
-  // same tick would keep the time stamp, so one miss reads the folder again.
-  bool recheck = false;
-  std::unordered_map<std::string, std::string> byFolded;  // folded display name -> on-disk name
-};
-
 struct LoadedModule {
   BuiltinModule module;  // a copy: the registry may grow and move
   std::string path;      // empty for one loaded by bare name: beside the program
@@ -101,7 +66,7 @@ class PosixPlatform : public Platform {
  public:
   explicit PosixPlatform(const PosixOptions& options);
 
-  std::string CurrentFolder() override { return folders_.current(); }
+  std::string CurrentFolder() override { return names_.folders().current(); }
   Status SetCurrentFolder(const std::string& path) override;
   std::string DriveCurrentFolder(char letter) override;
   Status FullPath(const std::string& path, std::string* full) override;
@@ -160,30 +125,9 @@ class PosixPlatform : public Platform {
   }
 
  private:
-  // refresh false when the same call has just refreshed the drive table:
-  // one look at dosdevices per call is enough.
-  Status Parse(const std::string& path, WinPath* out, bool refresh = true);
-  // expectNew: the last name is most likely missing, so its folder's table
-  // is asked first and the name itself is not looked at on disk.
-  Status Resolve(const std::string& path, Resolved* r, bool refresh = true, bool expectNew = false);
-  // The host path of a relative path below the current folder, or empty
-  // for any other ("\\x", "C:x", a "." or ".." part, a trailing separator).
-  std::string BelowCurrent(const std::string& path) const;
-  // Resolve for such a path, made in the folder the platform entered, as
-  // Windows finds relative names through its handle on the current folder:
-  // no look at the drive table. False when the full walk must decide.
-  bool ResolveBelowCurrent(const std::string& host, Resolved* r, bool expectNew);
   // Creates a new file in hostFolder under a name no file bears, made of the
   // first three characters of prefix, a number and ".tmp"; -1 with errno.
   int CreateFresh(const std::string& hostFolder, const std::string& prefix, std::string* name);
-  // The on-disk spelling of name in folder, found without regard to case;
-  // folderStat, when given, is a fresh stat of folder.
-  const std::string* FindOnDisk(const std::string& folder, const std::string& name,
-                                const struct stat* folderStat = nullptr);
-  void NoteAdded(const std::string& host);
-  // restat false when a NoteAdded in the same folder follows: it brings the
-  // table up to the folder's time stamp, one stat for both.
-  void NoteRemoved(const std::string& host, bool restat = true);
   // Opens an existing file for reading, by its exact name first: a stat of
   // the name beforehand would walk the same path once more. -1 with *s set
   // (or r telling what is missing) when it cannot be opened.
@@ -200,16 +144,13 @@ class PosixPlatform : public Platform {
   TextServices text_;
   posix::DriveTable drives_;
   const mode_t umask_;  // 0777 when unknown: every copy sets its mode itself
-  CurrentFolders folders_;
-  std::string currentHost_;  // the host folder the current folder stood for when entered
-  std::unordered_map<std::string, FolderNames> names_;
+  posix::NameResolver names_;
   posix::DosAttributes attributes_;
   // Devices whose file system refused cloning once: asking again for every
   // file would only cost a system call each.
   std::unordered_set<dev_t> noClone_;
   posix::LocalZone zone_;
   std::map<ModuleHandle, std::unique_ptr<LoadedModule>> modules_;
-  HeldFolder lastWritten_;  // the folder a file was last added to
 };
 
 // The options with every empty field given its default.
@@ -243,7 +184,8 @@ mode_t ReadUmask() {
 PosixPlatform::PosixPlatform(const PosixOptions& options)
     : options_(Completed(options)),
       drives_(options_.winePrefix, options_.mountInfo),
-      umask_(ReadUmask()) {
+      umask_(ReadUmask()),
+      names_(drives_, text_) {
   std::string start = options_.startFolder;
   if (start.empty()) {
     std::string pwd = Env("PWD");
@@ -260,244 +202,31 @@ PosixPlatform::PosixPlatform(const PosixOptions& options)
   }
   std::string win;
   if (!start.empty() && FromHostPath(start, &win).ok()) {
-    folders_.Enter(win);
-    currentHost_ = start;
+    names_.Enter(win, start);
   } else {
     (void)SetCurrentFolder("C:\\");
   }
 }
 
-// Unmapped letters fail with 15 (invalid drive) everywhere, as FullPath
-// does, so that callers meet one code for "no such drive".
-Status PosixPlatform::Parse(const std::string& path, WinPath* out, bool refresh) {
-  if (refresh) drives_.Refresh();
-  return ParseWinPath(path, folders_, drives_.mapped(), false, out);
+std::string PosixPlatform::DriveCurrentFolder(char letter) {
+  return names_.folders().OnDrive(letter);
 }
-
-// On-disk name in folder that matches name without regard to case, from a
-// per-folder table kept while the folder's time stamp stays the same.
-const std::string* PosixPlatform::FindOnDisk(const std::string& folder, const std::string& name,
-                                             const struct stat* folderStat) {
-  struct stat st;
-  if (folderStat != nullptr)
-    st = *folderStat;
-  else if (stat(folder.c_str(), &st) != 0)
-    return nullptr;
-  const std::string key = text_.Fold(name);
-  auto it = names_.find(folder);
-  bool fresh = it != names_.end() && SameTime(it->second.mtime, st.st_mtim);
-  if (fresh) {
-    auto found = it->second.byFolded.find(key);
-    if (found != it->second.byFolded.end()) return &found->second;
-    if (!it->second.recheck) return nullptr;
-  }
-  if (names_.size() > 4096) names_.clear();
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return nullptr;
-  FolderNames table;
-  table.mtime = st.st_mtim;
-  table.recheck = !fresh && RecentlyChanged(st.st_mtim);
-  while (dirent* e = readdir(dir)) {
-    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-    table.byFolded.emplace(text_.Fold(text_.DisplayName(e->d_name)), e->d_name);
-  }
-  closedir(dir);
-  it = names_.insert_or_assign(folder, std::move(table)).first;
-  auto found = it->second.byFolded.find(key);
-  return found == it->second.byFolded.end() ? nullptr : &found->second;
-}
-
-void PosixPlatform::NoteAdded(const std::string& host) {
-  auto it = names_.find(ParentHost(host));
-  if (it == names_.end()) return;
-  struct stat st;
-  if (!lastWritten_.Stat(it->first, &st)) {
-    names_.erase(it);
-    return;
-  }
-  std::string raw = BaseHost(host);
-  it->second.byFolded.emplace(text_.Fold(text_.DisplayName(raw)), raw);
-  it->second.mtime = st.st_mtim;
-  it->second.recheck = false;
-}
-
-void PosixPlatform::NoteRemoved(const std::string& host, bool restat) {
-  auto it = names_.find(ParentHost(host));
-  if (it == names_.end()) return;
-  struct stat st;
-  if (restat && stat(it->first.c_str(), &st) != 0) {
-    names_.erase(it);
-    return;
-  }
-  std::string raw = BaseHost(host);
-  auto entry = it->second.byFolded.find(text_.Fold(text_.DisplayName(raw)));
-  if (entry != it->second.byFolded.end() && entry->second == raw) it->second.byFolded.erase(entry);
-  if (!restat) return;
-  it->second.mtime = st.st_mtim;
-  it->second.recheck = false;
-}
-
-std::string PosixPlatform::BelowCurrent(const std::string& path) const {
-  if (currentHost_.empty() || path.empty() || path[0] == '\\' || path[0] == '/' ||
-      path.find(':') != std::string::npos)
-    return "";
-  std::string host = currentHost_;
-  for (size_t start = 0; start <= path.size();) {
-    size_t end = path.find_first_of("\\/", start);
-    if (end == std::string::npos) end = path.size();
-    const std::string_view part = std::string_view(path).substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return "";
-    if (host.back() != '/') host += '/';
-    host += part;
-    start = end + 1;
-  }
-  return host;
-}
-
-bool PosixPlatform::ResolveBelowCurrent(const std::string& host, Resolved* r, bool expectNew) {
-  if (!expectNew) {
-    if (stat(host.c_str(), &r->st) == 0) {
-      r->host = host;
-      r->exists = true;
-      return true;
-    }
-    if (errno != ENOENT) return false;
-  }
-  // Missing as spelled, in a folder that is there: another spelling, or none.
-  const std::string parent = ParentHost(host);
-  struct stat parentSt;
-  if (stat(parent.c_str(), &parentSt) != 0 || !S_ISDIR(parentSt.st_mode)) return false;
-  r->host = host;
-  if (const std::string* raw = FindOnDisk(parent, r->win.parts.back(), &parentSt)) {
-    const std::string found = JoinHost(parent, *raw);
-    if (stat(found.c_str(), &r->st) != 0) return false;
-    r->host = found;
-    r->exists = true;
-  }
-  return true;
-}
-
-Status PosixPlatform::Resolve(const std::string& path, Resolved* r, bool refresh, bool expectNew) {
-  *r = Resolved();
-  if (const std::string below = BelowCurrent(path); !below.empty()) {
-    Status s = Parse(path, &r->win, false);
-    if (!s.ok()) return s;
-    if (ResolveBelowCurrent(below, r, expectNew)) return Status::Ok();
-    *r = Resolved();
-  }
-  Status s = Parse(path, &r->win, refresh);
-  if (!s.ok()) return s;
-  const auto& parts = r->win.parts;
-  std::string root, exact;
-  auto tryExact = [&] {
-    exact = ExactHost(root, parts);
-    return stat(exact.c_str(), &r->st) == 0 ? 0 : errno;
-  };
-  // Exact names first: one stat for the whole path. A path found shows that
-  // its drive is there; only a miss needs the drive itself checked. Parse
-  // has just refreshed the drive table.
-  int error = ENOENT;
-  root = drives_.KnownFolder(r->win.drive);
-  if (!root.empty() && expectNew && parts.size() > 1) {
-    exact = ExactHost(root, parts);
-  } else if (!root.empty()) {
-    error = tryExact();
-  }
-  // A name missing in a known drive is looked for before the drive is
-  // checked: finding its folder shows the drive is there.
-  if (error != 0 && (root.empty() || error != ENOENT || parts.empty())) {
-    const std::string known = root;
-    s = drives_.Folder(r->win.drive, &root, false);
-    if (!s.ok()) return s;
-    if (root != known) error = tryExact();
-  }
-  if (error == 0) {
-    r->host = exact;
-    r->exists = true;
-  } else if (error == ENOTDIR) {
-    // A component is a file: nothing under it can exist, no search.
-    r->host = exact;
-    r->parentMissing = true;
-    return Status::Ok();
-  } else if (error != ENOENT) {
-    return posix::FromErrno(error);
-  } else {
-    std::string cur = root;
-    struct stat curSt;
-    bool curKnown = false;
-    size_t first = 0;
-    // Most missing paths are a new name in a folder spelled exactly: one
-    // more stat saves walking the folders one by one.
-    bool lastMissing = false;  // the exact stat above already missed the last name
-    if (parts.size() > 1) {
-      const std::string parent = exact.substr(0, exact.size() - parts.back().size() - 1);
-      if (stat(parent.c_str(), &curSt) == 0 && S_ISDIR(curSt.st_mode)) {
-        cur = parent;
-        curKnown = true;
-        first = parts.size() - 1;
-        lastMissing = true;
-      }
-    }
-    for (size_t i = first; i < parts.size(); ++i) {
-      std::string next = JoinHost(cur, parts[i]);
-      struct stat st;
-      bool found = !lastMissing && stat(next.c_str(), &st) == 0;
-      int error = found ? 0 : lastMissing ? ENOENT : errno;
-      lastMissing = false;
-      if (error == ENOENT) {
-        if (const std::string* raw = FindOnDisk(cur, parts[i], curKnown ? &curSt : nullptr)) {
-          next = JoinHost(cur, *raw);
-          found = stat(next.c_str(), &st) == 0;
-          error = found ? 0 : errno;
-        }
-      }
-      if (!found && i == 0 && !curKnown) {
-        // Nothing of the path is there: the drive itself may be gone.
-        std::string check;
-        s = drives_.Folder(r->win.drive, &check, false);
-        if (!s.ok()) return s;
-        if (check != root) return Resolve(path, r);
-      }
-      if (!found || (i + 1 < parts.size() && !S_ISDIR(st.st_mode))) {
-        r->parentMissing = i + 1 < parts.size();
-        if (!found && error != ENOENT && error != ENOTDIR) return posix::FromErrno(error);
-        r->host = next;
-        for (size_t j = i + 1; j < parts.size(); ++j) r->host = JoinHost(r->host, parts[j]);
-        return Status::Ok();
-      }
-      cur = next;
-      curSt = st;
-      curKnown = true;
-      if (i + 1 == parts.size()) {
-        r->st = st;
-        r->exists = true;
-      }
-    }
-    r->host = cur;
-  }
-  if (r->exists && r->win.trailingSeparator && !S_ISDIR(r->st.st_mode))
-    return Status::Error(kErrorInvalidName);
-  return Status::Ok();
-}
-
-std::string PosixPlatform::DriveCurrentFolder(char letter) { return folders_.OnDrive(letter); }
 
 Status PosixPlatform::FullPath(const std::string& path, std::string* full) {
   WinPath w;
-  Status s = Parse(path, &w);
+  Status s = names_.Parse(path, &w);
   if (s.ok()) *full = w.Canonical();
   return s;
 }
 
 Status PosixPlatform::SetCurrentFolder(const std::string& path) {
   Resolved r;
-  Status s = Resolve(path, &r);
+  Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
   if (!r.exists) return r.Missing();
   if (!r.isFolder()) return Status::Error(kErrorDirectory);
   if (chdir(r.host.c_str()) != 0) return posix::FromErrno(errno);
-  folders_.Enter(r.win.Canonical());
-  currentHost_ = r.host;
+  names_.Enter(r.win.Canonical(), r.host);
   return Status::Ok();
 }
 
@@ -510,7 +239,7 @@ Status PosixPlatform::GetAttributes(const std::string& path, uint32_t* attribute
 
 Status PosixPlatform::GetFileInfo(const std::string& path, FileInfo* info) {
   Resolved r;
-  Status s = Resolve(path, &r);
+  Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
   if (!r.exists) return r.Missing();
   info->attributes = attributes_.Of(r.host, r.st);
@@ -521,17 +250,17 @@ Status PosixPlatform::GetFileInfo(const std::string& path, FileInfo* info) {
 
 bool PosixPlatform::IsFolder(const std::string& path) {
   Resolved r;
-  return Resolve(path, &r).ok() && r.isFolder();
+  return names_.Resolve(path, &r).ok() && r.isFolder();
 }
 
 bool PosixPlatform::IsFile(const std::string& path) {
   Resolved r;
-  return Resolve(path, &r).ok() && r.exists && !r.isFolder();
+  return names_.Resolve(path, &r).ok() && r.exists && !r.isFolder();
 }
 
 Status PosixPlatform::SetAttributes(const std::string& path, uint32_t attributes) {
   Resolved r;
-  Status s = Resolve(path, &r);
+  Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
   if (!r.exists) return r.Missing();
   return attributes_.Set(r.host, r.st, attributes);
@@ -541,7 +270,7 @@ Status PosixPlatform::ListDirectory(const std::string& folder, const std::string
                                     std::vector<DirEntry>* entries) {
   entries->clear();
   Resolved r;
-  Status s = Resolve(folder, &r);
+  Status s = names_.Resolve(folder, &r);
   if (!s.ok()) return s;
   if (!r.exists) return Status::Error(kErrorPathNotFound);
   if (!r.isFolder()) return Status::Error(kErrorDirectory);
@@ -563,7 +292,7 @@ Status PosixPlatform::ListDirectory(const std::string& folder, const std::string
       add("..", ParentHost(r.host), parent);
   }
   // The same pass refreshes the folder's name table.
-  FolderNames table;
+  posix::FolderNames table;
   table.mtime = r.st.st_mtim;
   table.recheck = RecentlyChanged(r.st.st_mtim);
   while (dirent* d = readdir(dir)) {
@@ -579,54 +308,53 @@ Status PosixPlatform::ListDirectory(const std::string& folder, const std::string
     add(name, JoinHost(r.host, d->d_name), st);
   }
   closedir(dir);
-  if (names_.size() > 4096) names_.clear();
-  names_.insert_or_assign(r.host, std::move(table));
+  names_.Store(r.host, std::move(table));
   return Status::Ok();
 }
 
 Status PosixPlatform::MakeFolder(const std::string& path) {
   Resolved r;
-  Status s = Resolve(path, &r);
+  Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
   if (r.exists) return Status::Error(kErrorAlreadyExists);
   if (r.parentMissing) return Status::Error(kErrorPathNotFound);
   if (mkdir(r.host.c_str(), 0777) != 0) return posix::FromErrno(errno, true);
-  NoteAdded(r.host);
+  names_.NoteAdded(r.host);
   return Status::Ok();
 }
 
 Status PosixPlatform::RemoveFolder(const std::string& path) {
   Resolved r;
-  Status s = Resolve(path, &r);
+  Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
   if (!r.exists) return r.Missing();
   if (!r.isFolder()) return Status::Error(kErrorDirectory);
   // Windows refuses to remove a folder that is current.
-  if (text_.Fold(r.win.Canonical()) == text_.Fold(folders_.current()))
+  if (text_.Fold(r.win.Canonical()) == text_.Fold(names_.folders().current()))
     return Status::Error(kErrorSharingViolation);
   if (rmdir(r.host.c_str()) != 0) return posix::FromErrno(errno);
-  NoteRemoved(r.host);
+  names_.NoteRemoved(r.host);
   return Status::Ok();
 }
 
 Status PosixPlatform::RemoveFile(const std::string& path) {
   Resolved r;
-  Status s = Resolve(path, &r);
+  Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
   if (!r.exists) return r.Missing();
   // Windows deletes neither a folder nor a read-only file this way.
   if (r.isFolder() || r.readOnly()) return Status::Error(kErrorAccessDenied);
   if (unlink(r.host.c_str()) != 0) return posix::FromErrno(errno);
-  NoteRemoved(r.host);
+  names_.NoteRemoved(r.host);
   return Status::Ok();
 }
 
 Status PosixPlatform::RenameFile(const std::string& from, const std::string& to, bool replace) {
   Resolved a, b;
-  Status s = Resolve(from, &a);
+  Status s = names_.Resolve(from, &a);
   if (!s.ok()) return s;
   if (!a.exists) return a.Missing();
-  s = Resolve(to, &b, false);
+  s = names_.Resolve(to, &b, false);
   if (!s.ok()) return s;
   if (b.parentMissing) return Status::Error(kErrorPathNotFound);
   std::string target = b.host;
@@ -648,21 +376,21 @@ Status PosixPlatform::RenameFile(const std::string& from, const std::string& to,
     if (in < 0) return posix::FromErrno(errno);
     s = CopyHost(in, a.st, target, b.exists, false, nullptr);
     if (!s.ok()) return s;
-    NoteAdded(target);
+    names_.NoteAdded(target);
     if (unlink(a.host.c_str()) != 0) return posix::FromErrno(errno);
-    NoteRemoved(a.host);
+    names_.NoteRemoved(a.host);
     return Status::Ok();
   }
   if (rc != 0) return posix::FromErrno(errno);
-  NoteRemoved(a.host, ParentHost(a.host) != ParentHost(target));
-  NoteAdded(target);
+  names_.NoteRemoved(a.host, ParentHost(a.host) != ParentHost(target));
+  names_.NoteAdded(target);
   return Status::Ok();
 }
 
 int PosixPlatform::OpenExisting(const std::string& path, Resolved* r, Status* s) {
   *r = Resolved();
-  if (const std::string below = BelowCurrent(path); !below.empty()) {
-    *s = Parse(path, &r->win, false);
+  if (const std::string below = names_.BelowCurrent(path); !below.empty()) {
+    *s = names_.Parse(path, &r->win, false);
     if (!s->ok()) return -1;
     int fd = RetryOpen(below.c_str(), O_RDONLY);
     if (fd >= 0 && fstat(fd, &r->st) == 0) {
@@ -673,11 +401,11 @@ int PosixPlatform::OpenExisting(const std::string& path, Resolved* r, Status* s)
     if (fd >= 0) close(fd);
     *r = Resolved();
   }
-  *s = Parse(path, &r->win);
+  *s = names_.Parse(path, &r->win);
   if (!s->ok()) return -1;
   const std::string& root = drives_.KnownFolder(r->win.drive);
   if (!root.empty() && !r->win.parts.empty() && !r->win.trailingSeparator) {
-    std::string exact = ExactHost(root, r->win.parts);
+    std::string exact = posix::ExactHost(root, r->win.parts);
     int fd = RetryOpen(exact.c_str(), O_RDONLY);
     if (fd >= 0 && fstat(fd, &r->st) == 0) {
       r->host = std::move(exact);
@@ -686,7 +414,7 @@ int PosixPlatform::OpenExisting(const std::string& path, Resolved* r, Status* s)
     }
     if (fd >= 0) close(fd);
   }
-  *s = Resolve(path, r, false);
+  *s = names_.Resolve(path, r, false);
   if (!s->ok() || !r->exists) return -1;
   int fd = RetryOpen(r->host.c_str(), O_RDONLY);
   if (fd < 0) *s = posix::FromErrno(errno);
@@ -755,7 +483,7 @@ Status PosixPlatform::CopyFileTo(const std::string& source, const std::string& t
     return Status::Error(code);
   };
   if (a.isFolder()) return refuse(kErrorAccessDenied);
-  s = Resolve(target, &b, false, failIfExists);
+  s = names_.Resolve(target, &b, false, failIfExists);
   if (!s.ok()) return refuse(s.code());
   if (b.parentMissing) return refuse(kErrorPathNotFound);
   if (b.exists) {
@@ -768,7 +496,7 @@ Status PosixPlatform::CopyFileTo(const std::string& source, const std::string& t
   uint32_t attributes = 0;
   s = CopyHost(in, a.st, b.host, b.exists, failIfExists, onSlice, &attributes,
                b.exists && b.st.st_size == 0);
-  if (s.ok() && !b.exists) NoteAdded(b.host);
+  if (s.ok() && !b.exists) names_.NoteAdded(b.host);
   if (s.ok() && sourceInfo != nullptr)
     *sourceInfo = FileInfo{attributes, static_cast<uint64_t>(a.st.st_size), a.st.st_mtim.tv_sec};
   return s;
@@ -777,7 +505,7 @@ Status PosixPlatform::CopyFileTo(const std::string& source, const std::string& t
 Status PosixPlatform::CreateFreshFile(const std::string& folder, const std::string& prefix,
                                       std::string* name, std::unique_ptr<WritableFile>* file) {
   Resolved r;
-  Status s = Resolve(folder, &r);
+  Status s = names_.Resolve(folder, &r);
   if (!s.ok()) return s;
   if (!r.exists) return Status::Error(kErrorPathNotFound);
   if (!r.isFolder()) return Status::Error(kErrorDirectory);
@@ -785,7 +513,7 @@ Status PosixPlatform::CreateFreshFile(const std::string& folder, const std::stri
   std::string fileName;
   const int fd = CreateFresh(r.host, prefix, &fileName);
   if (fd < 0) return errno == EEXIST ? Status::Error(kErrorFileExists) : posix::FromErrno(errno);
-  NoteAdded(JoinHost(r.host, fileName));
+  names_.NoteAdded(JoinHost(r.host, fileName));
   *name = winFolder + fileName;
   if (file != nullptr)
     *file = posix::NewWritableFile(fd);
@@ -826,7 +554,7 @@ std::string PosixPlatform::TempFolder() {
 
 Status PosixPlatform::SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) {
   Resolved r;
-  Status s = Resolve(path, &r);
+  Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
   if (!r.exists) return r.Missing();
   timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(secondsSinceEpoch), 0}};
@@ -836,7 +564,7 @@ Status PosixPlatform::SetModifiedTime(const std::string& path, int64_t secondsSi
 
 Status PosixPlatform::SetPermissions(const std::string& path, uint32_t mode) {
   Resolved r;
-  Status s = Resolve(path, &r);
+  Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
   if (!r.exists) return r.Missing();
   if (chmod(r.host.c_str(), static_cast<mode_t>(mode & 07777)) != 0) return posix::FromErrno(errno);
@@ -865,13 +593,13 @@ Status PosixPlatform::OpenForRead(const std::string& path, std::unique_ptr<Reada
 
 Status PosixPlatform::OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) {
   Resolved r;
-  Status s = Resolve(path, &r);
+  Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
   if (r.parentMissing) return Status::Error(kErrorPathNotFound);
   if (r.isFolder() || r.readOnly()) return Status::Error(kErrorAccessDenied);
   int fd = RetryOpen(r.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return posix::FromErrno(errno);
-  if (!r.exists) NoteAdded(r.host);
+  if (!r.exists) names_.NoteAdded(r.host);
   *file = posix::NewWritableFile(fd);
   return Status::Ok();
 }
@@ -879,13 +607,13 @@ Status PosixPlatform::OpenForWrite(const std::string& path, std::unique_ptr<Writ
 Status PosixPlatform::OpenReplacement(const std::string& path,
                                       std::unique_ptr<WritableFile>* file) {
   Resolved r;
-  Status s = Resolve(path, &r, true, true);
+  Status s = names_.Resolve(path, &r, true, true);
   if (!s.ok()) return s;
   if (r.parentMissing) return Status::Error(kErrorPathNotFound);
   if (r.isFolder() || r.readOnly()) return Status::Error(kErrorAccessDenied);
   // The folder's table learns only the name put in place, with the one look
   // at the folder that follows it.
-  auto placed = [this](const std::string& host) { NoteAdded(host); };
+  auto placed = [this](const std::string& host) { names_.NoteAdded(host); };
   if (!r.exists) {
     // Nothing to replace: the file is written under its own name, and goes
     // again when it is not closed.
@@ -941,39 +669,11 @@ Status PosixPlatform::AddDesktopLauncher(const std::string& linkPath, const std:
 }
 
 Status PosixPlatform::ToHostPath(const std::string& path, std::string* host) {
-  Resolved r;
-  Status s = Resolve(path, &r);
-  if (s.ok()) *host = r.host;
-  return s;
+  return names_.ToHost(path, host);
 }
 
 Status PosixPlatform::FromHostPath(const std::string& host, std::string* path) {
-  fs::path absolute = host;
-  if (absolute.is_relative()) {
-    std::string cwd;
-    if (!ToHostPath(folders_.current(), &cwd).ok()) return Status::Error(kErrorPathNotFound);
-    absolute = fs::path(cwd) / absolute;
-  }
-  char letter = 0;
-  std::string chosen;
-  size_t covered = 0;
-  Status s = drives_.Locate(absolute.string(), &letter, &chosen, &covered);
-  if (!s.ok()) return s;
-  std::string win{letter, ':', '\\'};
-  size_t start = covered + 1;
-  bool first = true;
-  while (start < chosen.size()) {
-    size_t end = chosen.find('/', start);
-    if (end == std::string::npos) end = chosen.size();
-    if (end > start) {
-      if (!first) win += '\\';
-      win += text_.DisplayName(chosen.substr(start, end - start));
-      first = false;
-    }
-    start = end + 1;
-  }
-  *path = win;
-  return Status::Ok();
+  return names_.FromHost(host, path);
 }
 
 std::string PosixPlatform::ProgramFolder() {
@@ -1008,7 +708,7 @@ Status PosixPlatform::LoadModule(const std::string& name, ModuleHandle* module) 
     found = FindBuiltinModule(bare);
   } else {
     Resolved r;
-    if (Resolve(name, &r).ok() && r.exists && !r.isFolder() && !r.win.parts.empty()) {
+    if (names_.Resolve(name, &r).ok() && r.exists && !r.isFolder() && !r.win.parts.empty()) {
       found = FindBuiltinModule(r.win.parts.back());
       path = r.win.Canonical();
     }
