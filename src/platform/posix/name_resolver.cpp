@@ -63,7 +63,8 @@ const std::string* NameResolver::FindOnDisk(const std::string& folder, const std
   if (!dir) return nullptr;
   FolderNames table;
   table.mtime = st.st_mtim;
-  table.recheck = !fresh && RecentlyChanged(st.st_mtim);
+  // Read again within the tick, the table is no surer than before.
+  table.recheck = RecentlyChanged(st.st_mtim);
   while (dirent* e = readdir(dir)) {
     if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
     table.byFolded.emplace(text_.Fold(text_.DisplayName(e->d_name)), e->d_name);

@@ -35,7 +35,7 @@ struct Resolved {
 struct FolderNames {
   timespec mtime{};
   // Read within a clock tick of the folder's last change: a change in the
-  // same tick would keep the time stamp, so one miss reads the folder again.
+  // same tick would keep the time stamp, so a miss reads the folder again.
   bool recheck = false;
   std::unordered_map<std::string, std::string> byFolded;  // folded display name -> on-disk name
 };

@@ -1,7 +1,9 @@
 #include "platform/posix/name_resolver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -81,12 +83,31 @@ TEST_F(NameResolverTest, NothingUnderAFile) {
   EXPECT_EQ(Found("C:\\D\\"), "/d");
 }
 
-// The tables follow changes made behind the resolver, and those made here
-// without a new reading of the folder.
+// The tables follow changes made behind the resolver: by time stamp, and
+// by a second look when the folder changed within the clock tick of a
+// reading.
 TEST_F(NameResolverTest, TablesFollowFoldersChangedBehindThem) {
   fs::create_directories(c_ + "/d");
-  Write("d/Deux.txt");
+  Write("d/Un.txt");
+  EXPECT_EQ(Found("C:\\d\\UN.TXT"), "/d/Un.txt");
+  EXPECT_EQ(Found("C:\\d\\DEUX.TXT"), "missing /d/DEUX.TXT");
+  // Within the tick of the readings above, as a file system with coarse
+  // time stamps would leave them: the folder's stamp stays.
+  auto sameTick = [&](const char* file) {
+    struct stat st;
+    ASSERT_EQ(stat((c_ + "/d").c_str(), &st), 0);
+    Write(file);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, (c_ + "/d").c_str(), times, 0), 0);
+  };
+  sameTick("d/Deux.txt");
   EXPECT_EQ(Found("C:\\d\\DEUX.TXT"), "/d/Deux.txt");
+  sameTick("d/Trois.txt");
+  EXPECT_EQ(Found("C:\\d\\trois.TXT"), "/d/Trois.txt");
+
+  fs::rename(c_ + "/d/Un.txt", c_ + "/d/Autre.txt");
+  EXPECT_EQ(Found("C:\\d\\un.txt").rfind("missing /d/", 0), 0u);
+  EXPECT_EQ(Found("C:\\d\\AUTRE.txt"), "/d/Autre.txt");
 
   // The folder itself replaced by another of the same name.
   fs::remove_all(c_ + "/d");
@@ -95,7 +116,7 @@ TEST_F(NameResolverTest, TablesFollowFoldersChangedBehindThem) {
   EXPECT_EQ(Found("C:\\d\\deux.txt"), "missing /D/deux.txt");
   EXPECT_EQ(Found("C:\\d\\NEUF.TXT"), "/D/Neuf.txt");
 
-  // Changes made here.
+  // Changes made here are noted without a new reading of the folder.
   Write("D/Ajout.txt");
   names_.NoteAdded(c_ + "/D/Ajout.txt");
   EXPECT_EQ(Found("C:\\d\\AJOUT.TXT"), "/D/Ajout.txt");
