@@ -155,6 +155,41 @@ class ExtractRun {
     std::string password;
     ZipCrypto crypto{""};
   };
+  // Where an entry's data lies: bytes [start, filled) of the input buffer,
+  // then the archive from dataAt on; packed bytes in all.
+  struct Data {
+    size_t start = 0, filled = 0;
+    uint64_t dataAt = 0, packed = 0;
+  };
+  // What writing an entry left for its commit.
+  struct Output {
+    std::unique_ptr<WritableFile> out;
+    std::string problem;
+    int32_t problemCode = kCodeInvalidData;
+    Status written;
+    uint32_t crc = 0;
+    uint64_t sinceProgress = 0;
+  };
+  // The steps of Extract; each is false once the entry is skipped or
+  // refused, and has told why.
+  // Where e lands, below the target; a folder entry is made here.
+  bool Admit(const ZipEntry& e, std::string* relative);
+  // Whether the file in place may be replaced, as the request's overwrite,
+  // freshen and update flags say.
+  bool MayReplace(const ZipEntry& e, const std::string& dest, const std::string& relative,
+                  int64_t stamp);
+  // Reads e's local header and, most often, the whole of its data.
+  bool ReadLocalHeader(const ZipEntry& e, Data* data);
+  // Opens e's encryption header with the keys that fit, and steps past it.
+  bool Decrypt(const ZipEntry& e, Data* data, std::vector<Key>* keys);
+  // Writes e's data beside dest (nowhere when testing), checking its size
+  // and CRC; the next key gets its turn when one fails on the data.
+  bool WriteData(const ZipEntry& e, const std::string& dest, const std::string& relative,
+                 const std::vector<Key>& keys, Data data, Output* output);
+  // Puts a whole, checked file in place with its stamp and mode, else says
+  // why it is not.
+  bool Commit(const ZipEntry& e, const std::string& dest, const std::string& relative,
+              int64_t stamp, Output* output);
   // The keys that open the header of e, from the passwords known, else from
   // those the callback gives; empty when none does.
   std::vector<Key> Unlock(const ZipEntry& e, const uint8_t header[12], uint8_t check);
@@ -367,17 +402,36 @@ std::vector<ExtractRun::Key> ExtractRun::Unlock(const ZipEntry& e, const uint8_t
 
 bool ExtractRun::Extract(const ZipEntry& e) {
   std::string relative;
-  switch (xtr::TargetPath(e.name, r_.dirNames != 0, &relative)) {
+  if (!Admit(e, &relative)) return false;
+  const bool test = r_.testOnly != 0;
+  const std::string dest = target_ + relative;
+  const int64_t stamp = DosTimeToEpoch(e.dosTimeDate);
+  // A plain overwrite needs nothing from the file in place: one call less
+  // per entry.
+  if (!test && (r_.overwrite == 0 || r_.freshen != 0 || r_.update != 0) &&
+      !MayReplace(e, dest, relative, stamp))
+    return false;
+  Data data;
+  std::vector<Key> keys;
+  if (!ReadLocalHeader(e, &data)) return false;
+  if ((e.flags & 1) && !Decrypt(e, &data, &keys)) return false;
+  Output output;
+  if (!WriteData(e, dest, relative, keys, data, &output)) return false;
+  return Commit(e, dest, relative, stamp, &output);
+}
+
+bool ExtractRun::Admit(const ZipEntry& e, std::string* relative) {
+  switch (xtr::TargetPath(e.name, r_.dirNames != 0, relative)) {
     case xtr::PathVerdict::Refused:
       Refuse(e, "Entrée refusée, son chemin sort du dossier de destination : " + e.name,
              kSkipUnsafePath, kErrorBadPathname);
       return false;
     case xtr::PathVerdict::Folder:
-      if (r_.dirNames != 0 && r_.testOnly == 0 && !relative.empty()) {
-        Status st = MakeFolders(relative);
+      if (r_.dirNames != 0 && r_.testOnly == 0 && !relative->empty()) {
+        Status st = MakeFolders(*relative);
         if (!st.ok())
           Refuse(e,
-                 "Création impossible du dossier " + shownTarget_ + relative + CodeText(st.code()),
+                 "Création impossible du dossier " + shownTarget_ + *relative + CodeText(st.code()),
                  kSkipWriteError, int32_t(st.code()));
       }
       return false;
@@ -398,44 +452,47 @@ bool ExtractRun::Extract(const ZipEntry& e) {
         kSkipUnsupported, kErrorNotSupported);
     return false;
   }
+  return true;
+}
 
-  const bool test = r_.testOnly != 0;
-  const std::string dest = target_ + relative;
-  const int64_t stamp = DosTimeToEpoch(e.dosTimeDate);
-  // A plain overwrite needs nothing from the file in place: one call less
-  // per entry.
-  if (!test && (r_.overwrite == 0 || r_.freshen != 0 || r_.update != 0)) {
-    FileInfo existing;
-    bool exists = Sys().GetFileInfo(dest, &existing).ok();
-    if (exists && (existing.attributes & kAttrDirectory)) {
-      Refuse(e, "Un dossier porte déjà le nom " + shownTarget_ + relative + ".", kSkipWriteError,
-             kErrorAlreadyExists);
+bool ExtractRun::MayReplace(const ZipEntry& e, const std::string& dest, const std::string& relative,
+                            int64_t stamp) {
+  FileInfo existing;
+  bool exists = Sys().GetFileInfo(dest, &existing).ok();
+  if (exists && (existing.attributes & kAttrDirectory)) {
+    Refuse(e, "Un dossier porte déjà le nom " + shownTarget_ + relative + ".", kSkipWriteError,
+           kErrorAlreadyExists);
+    return false;
+  }
+  // DOS stamps count in two-second steps.
+  bool older = exists && existing.modified + (existing.modified & 1) < stamp;
+  if (r_.freshen != 0 || r_.update != 0) {
+    if (exists ? !older : r_.update == 0) {
+      Skip(e, exists ? kSkipNotNewer : kSkipMissing, 0);
       return false;
     }
-    // DOS stamps count in two-second steps.
-    bool older = exists && existing.modified + (existing.modified & 1) < stamp;
-    if (r_.freshen != 0 || r_.update != 0) {
-      if (exists ? !older : r_.update == 0) {
-        Skip(e, exists ? kSkipNotNewer : kSkipMissing, 0);
-        return false;
-      }
-    } else if (exists && r_.overwrite == 0) {
-      UnzipCallbackInfo answer;
-      Callback(kActionOverwrite, older ? 1 : 0, 0, shownTarget_ + relative, &answer);
-      if (stopped_) return false;
-      if ((answer.value & 0xff) == 0) {
-        Skip(e, kSkipExisting, 0);
-        return false;
-      }
+  } else if (exists && r_.overwrite == 0) {
+    UnzipCallbackInfo answer;
+    Callback(kActionOverwrite, older ? 1 : 0, 0, shownTarget_ + relative, &answer);
+    if (stopped_) return false;
+    if ((answer.value & 0xff) == 0) {
+      Skip(e, kSkipExisting, 0);
+      return false;
     }
   }
+  return true;
+}
 
+bool ExtractRun::ReadLocalHeader(const ZipEntry& e, Data* data) {
+  size_t& start = data->start;
+  size_t& filled = data->filled;
+  uint64_t& dataAt = data->dataAt;  // where the data starts
+  uint64_t& packed = data->packed;
   // One read for the local header and, most often, the whole of the data.
   uint8_t* const in = buffers_.in.get();
   const size_t want =
       size_t(std::min<uint64_t>(kInputBuffer, zip::kLocalSize + e.centralNameExtra + kLocalSlack +
                                                   std::min<uint64_t>(e.packedSize, kInputBuffer)));
-  size_t start = 0, filled = 0;
   bool readable = archive_->Seek(e.localOffset).ok();
   while (readable && filled < zip::kLocalSize) {
     size_t got = 0;
@@ -448,47 +505,62 @@ bool ExtractRun::Extract(const ZipEntry& e) {
     return false;
   }
   start = zip::kLocalSize + xtr::Get16(local + 26) + xtr::Get16(local + 28);
-  uint64_t dataAt = 0;  // where the data starts
   if (!Add(e.localOffset, start, &dataAt) || (start > filled && !archive_->Seek(dataAt).ok())) {
     Refuse(e, "En-tête de l'entrée illisible : " + e.name, kSkipBadData, kCodeInvalidData);
     return false;
   }
   if (start > filled) start = filled = 0;
-  uint64_t packed = e.packedSize;
-  std::vector<Key> keys;
-  if (e.flags & 1) {
-    uint8_t header[12];
-    size_t have = std::min(sizeof header, filled - start);
-    std::memcpy(header, in + start, have);
-    start += have;
-    if (packed < sizeof header ||
-        (have < sizeof header && !xtr::ReadFully(*archive_, header + have, sizeof header - have))) {
-      Refuse(e, "Données tronquées : " + e.name, kSkipBadData, kCodeInvalidData);
-      return false;
-    }
-    // With a data descriptor the check byte comes from the stamp in the local header.
-    uint8_t check = (e.flags & 8) ? uint8_t(xtr::Get16(in + 10) >> 8) : uint8_t(e.crc >> 24);
-    keys = Unlock(e, header, check);
-    if (keys.empty()) {
-      if (!stopped_)
-        Refuse(e, "Mot de passe absent ou incorrect : " + e.name, kSkipPassword,
-               kCodeInvalidPassword);
-      return false;
-    }
-    packed -= sizeof header;
-    dataAt += sizeof header;  // within the file: the header was read there
-  }
+  packed = e.packedSize;
+  return true;
+}
 
+bool ExtractRun::Decrypt(const ZipEntry& e, Data* data, std::vector<Key>* keys) {
+  uint8_t* const in = buffers_.in.get();
+  size_t& start = data->start;
+  const size_t filled = data->filled;
+  uint64_t& dataAt = data->dataAt;
+  uint64_t& packed = data->packed;
+  uint8_t header[12];
+  size_t have = std::min(sizeof header, filled - start);
+  std::memcpy(header, in + start, have);
+  start += have;
+  if (packed < sizeof header ||
+      (have < sizeof header && !xtr::ReadFully(*archive_, header + have, sizeof header - have))) {
+    Refuse(e, "Données tronquées : " + e.name, kSkipBadData, kCodeInvalidData);
+    return false;
+  }
+  // With a data descriptor the check byte comes from the stamp in the local header.
+  uint8_t check = (e.flags & 8) ? uint8_t(xtr::Get16(in + 10) >> 8) : uint8_t(e.crc >> 24);
+  *keys = Unlock(e, header, check);
+  if (keys->empty()) {
+    if (!stopped_)
+      Refuse(e, "Mot de passe absent ou incorrect : " + e.name, kSkipPassword,
+             kCodeInvalidPassword);
+    return false;
+  }
+  packed -= sizeof header;
+  dataAt += sizeof header;  // within the file: the header was read there
+  return true;
+}
+
+bool ExtractRun::WriteData(const ZipEntry& e, const std::string& dest, const std::string& relative,
+                           const std::vector<Key>& keys, Data data, Output* output) {
+  const bool test = r_.testOnly != 0;
+  uint8_t* const in = buffers_.in.get();
+  size_t& start = data.start;
+  size_t& filled = data.filled;
+  const uint64_t dataAt = data.dataAt;
+  const uint64_t packed = data.packed;
   // Written beside the target and put in its place only once complete and
   // checked, so a failure never leaves a file that looks good. A wrong form
   // of the password passes the one-byte check once in 256: the next key
   // then gets its turn on the data.
-  std::unique_ptr<WritableFile> out;
-  std::string problem;
-  int32_t problemCode = kCodeInvalidData;
-  Status written;
-  uint32_t crc = 0;
-  uint64_t sinceProgress = 0;
+  std::unique_ptr<WritableFile>& out = output->out;
+  std::string& problem = output->problem;
+  int32_t& problemCode = output->problemCode;
+  Status& written = output->written;
+  uint32_t& crc = output->crc;
+  uint64_t& sinceProgress = output->sinceProgress;
   for (size_t k = 0;; ++k) {
     if (!test) {
       Status st = Sys().OpenReplacement(dest, &out);
@@ -551,6 +623,18 @@ bool ExtractRun::Extract(const ZipEntry& e) {
     }
     out.reset();
   }
+  return true;
+}
+
+bool ExtractRun::Commit(const ZipEntry& e, const std::string& dest, const std::string& relative,
+                        int64_t stamp, Output* output) {
+  std::unique_ptr<WritableFile>& out = output->out;
+  const std::string& problem = output->problem;
+  const int32_t problemCode = output->problemCode;
+  Status& written = output->written;
+  const uint32_t crc = output->crc;
+  const uint64_t sinceProgress = output->sinceProgress;
+  const bool test = r_.testOnly != 0;
   if (!problem.empty() && problemCode == kCodeCrc)
     Callback(kActionCrcError, int32_t(crc), intptr_t(e.crc), e.name);
   if (sinceProgress > 0 && !stopped_) Callback(kActionProgress, 0, intptr_t(sinceProgress), "");
