@@ -196,7 +196,7 @@ void TMF::btContClick() {
   // expansion) must not start a second run inside the first.
   if (running_) return;
   running_ = true;
-  stopRequested_ = false;
+  run.stopRequested = false;
   try {
     InstallRun();
   } catch (...) {
@@ -205,7 +205,7 @@ void TMF::btContClick() {
   }
   running_ = false;
   Touch();
-  if (stopRequested_) Ui().CloseForm(*this);
+  if (run.stopRequested) Ui().CloseForm(*this);
 }
 
 void TMF::btRacClick() {
@@ -217,7 +217,7 @@ void TMF::btannClick() {
   // Closing in the middle of the run would pull the window from under it:
   // the run stops first, then the window closes.
   if (running_) {
-    stopRequested_ = true;
+    run.stopRequested = true;
     return;
   }
   Ui().CloseForm(*this);
@@ -229,14 +229,14 @@ void TMF::InstallRun() {
   if (onInstallRun)
     onInstallRun();
   else
-    morv::InstallRun(*this);
+    morv::InstallRun(*this, run);
 }
 
 void TMF::CreateShortcuts() {
   if (onCreateShortcuts)
     onCreateShortcuts();
   else
-    CreateProductShortcuts(*this);
+    CreateProductShortcuts(*this, run);
 }
 
 void TMF::ShowRunning(int maximum) {

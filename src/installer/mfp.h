@@ -7,6 +7,7 @@
 
 #include "forms/form.h"
 #include "installer/globals.h"
+#include "installer/run_state.h"
 
 namespace morv {
 
@@ -46,9 +47,6 @@ class TMF : public Form {
   void ShowEmptySource();         // back to Ready with the empty-source text
   void ShowDone(bool anyFileCopied, bool shortcutsOffered);
   WizardState State() const { return state_; }
-  // "Annuler" or the close box while the run is under way: the run stops at
-  // its next safe point, then the window closes.
-  bool StopRequested() const { return stopRequested_; }
 
   // Private state of the window that the run and the dialog share.
   std::string DestDir;
@@ -56,6 +54,8 @@ class TMF : public Form {
   StringList CopyList;
   StringList CountList;
   TFSave* FSave = nullptr;  // the destination dialog, set when it is created
+  // The bookkeeping of the last run, which the shortcut step reads.
+  RunState run;
 
   // Controls, in creation (stacking) order: lb6 lies under Pan_2, and inside
   // Pan_2 the title labels lie under Img1.
@@ -102,7 +102,6 @@ class TMF : public Form {
  private:
   WizardState state_ = WizardState::Selecting;
   bool running_ = false;
-  bool stopRequested_ = false;
 };
 
 extern const char* const kReadyText;        // the prompt to press "Continuer"

@@ -5,7 +5,6 @@
 #include "forms/ui_port.h"
 #include "installer/catalogue.h"
 #include "installer/folders.h"
-#include "installer/install_run.h"
 #include "installer/mfp.h"
 #include "installer/shell_link.h"
 
@@ -62,7 +61,7 @@ Status CreateDesktopShortcut(const std::string& target, const std::string& name)
   return sys.AddDesktopLauncher(path, name, target, link.workingDir);
 }
 
-void CreateProductShortcuts(TMF& mf) {
+void CreateProductShortcuts(TMF& mf, const RunState& run) {
   std::string failures;
   std::string desktop;
   const bool haveDesktop = Sys().DesktopFolder(&desktop).ok();
@@ -71,7 +70,7 @@ void CreateProductShortcuts(TMF& mf) {
     // Only a program that is really on the disk gets a shortcut: not one
     // whose dialog was cancelled, whose folder was empty, or whose box was
     // checked after the run.
-    if (!ProductInstalled(p.code)) continue;
+    if (run.installed.count(p.code) == 0) continue;
     const std::string target = InstalledDir(p.code) + p.shortcutStem + ".exe";
     uint32_t attributes = 0;
     if (!Sys().GetAttributes(target, &attributes).ok()) {

@@ -14,11 +14,12 @@ namespace morv {
 Status CreateDesktopShortcut(const std::string& target, const std::string& name);
 
 class TMF;
+struct RunState;
 
 // "Créer raccourcis": a shortcut for every checked edition whose program the
 // last run installed, in catalogue order; failures reported; then the closing
 // message, and the window closes.
-void CreateProductShortcuts(TMF& mf);
+void CreateProductShortcuts(TMF& mf, const RunState& run);
 
 extern const char* const kFinishedText;  // "Installation terminée. …"
 

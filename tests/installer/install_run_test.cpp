@@ -124,10 +124,10 @@ TEST_F(InstallRunTest, WholeRunInstallsFlatAndTreeEditionsInCatalogueOrder) {
   EXPECT_TRUE(mf_.lb6.caption.empty());
   EXPECT_EQ(port_.GetCursor(), Cursor::Default);
   EXPECT_TRUE(port_.boxes.empty()) << port_.boxes[0].request.text;
-  EXPECT_TRUE(RunProblems().empty());
+  EXPECT_TRUE(mf_.run.problems.empty());
   EXPECT_EQ(InstalledDir(0), "C:\\MORVANTEC\\T_VOLARE\\");
   EXPECT_EQ(InstalledDir(10), "C:\\MORVANTEC\\ORNA\\");
-  EXPECT_TRUE(ProductInstalled(20));
+  EXPECT_TRUE(mf_.run.installed.count(20));
 
   // Shortcuts: the checked editions whose program is installed, then the
   // closing message and the end of the window.
@@ -167,7 +167,7 @@ TEST_F(InstallRunTest, CancelledDialogsAndEmptySources) {
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"));
   EXPECT_EQ(mf_.lbRC1.caption, kEmptySourceText);
   EXPECT_FALSE(mf_.btRac.visible);
-  EXPECT_FALSE(ProductInstalled(0));
+  EXPECT_FALSE(mf_.run.installed.count(0));
 }
 
 TEST_F(InstallRunTest, FailedCopiesAreReportedAndNeverReplaceAGoodFile) {
@@ -182,8 +182,8 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndNeverReplaceAGoodFile) {
   EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"), "bonne version");
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\T_VOLARE\\Lisezmoi.txt"));
   EXPECT_EQ(mf_.lbRC1.caption, kPartialCopyText);
-  ASSERT_EQ(RunProblems().size(), 1u);
-  EXPECT_NE(RunProblems()[0].find("T_VOLARE.exe"), std::string::npos);
+  ASSERT_EQ(mf_.run.problems.size(), 1u);
+  EXPECT_NE(mf_.run.problems[0].find("T_VOLARE.exe"), std::string::npos);
   ASSERT_EQ(port_.boxes.size(), 1u);
   EXPECT_NE(port_.boxes[0].request.text.find(
                 "T_VOLARE.exe : Erreur E/S 112 : espace insuffisant sur le disque"),
@@ -200,9 +200,9 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndNeverReplaceAGoodFile) {
     mf_.btCont.visible = true;
     Run();
     SetSys(&drives_.platform());
-    ASSERT_EQ(RunProblems().size(), 1u);
-    EXPECT_EQ(RunProblems()[0], "D:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe : Erreur E/S " +
-                                    std::to_string(code) + " : " + reason);
+    ASSERT_EQ(mf_.run.problems.size(), 1u);
+    EXPECT_EQ(mf_.run.problems[0], "D:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe : Erreur E/S " +
+                                       std::to_string(code) + " : " + reason);
   }
   // No temporary file is left behind.
   std::vector<DirEntry> entries;
@@ -287,7 +287,7 @@ TEST_F(InstallRunTest, ShortcutsPointOnlyAtInstalledProgramsWithAbsoluteTargets)
   Select({1, 32});
   Run();
   EXPECT_EQ(InstalledDir(32), "C:\\Logiciels\\");
-  EXPECT_FALSE(ProductInstalled(1));
+  EXPECT_FALSE(mf_.run.installed.count(1));
   port_.boxes.clear();
   mf_.btRacClick();
   std::string desktop;
@@ -347,7 +347,7 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
   EXPECT_FALSE(Exists("C:\\evade.txt"));
   EXPECT_EQ(mf_.lbRC1.caption, kPartialCopyText);
   std::string problems;
-  for (const auto& p : RunProblems()) problems += p + "\n";
+  for (const auto& p : mf_.run.problems) problems += p + "\n";
   EXPECT_NE(problems.find("T_VOLARE.exe"), std::string::npos) << problems;
   EXPECT_NE(problems.find("ORNA.exe"), std::string::npos) << problems;
   bool archiveTold = false;
@@ -373,9 +373,9 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
     SetSys(&drives_.platform());
     EXPECT_TRUE(gone.vanished());
     EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\ORNA\\orna.cfg"), Medium("ORNA/orna.cfg"));
-    ASSERT_FALSE(RunProblems().empty()) << after;
-    EXPECT_EQ(RunProblems()[0].rfind(first, 0), 0u) << RunProblems()[0];
-    EXPECT_NE(RunProblems()[0].find("Erreur E/S 21"), std::string::npos) << RunProblems()[0];
+    ASSERT_FALSE(mf_.run.problems.empty()) << after;
+    EXPECT_EQ(mf_.run.problems[0].rfind(first, 0), 0u) << mf_.run.problems[0];
+    EXPECT_NE(mf_.run.problems[0].find("Erreur E/S 21"), std::string::npos) << mf_.run.problems[0];
     EXPECT_EQ(port_.GetCursor(), Cursor::Default);
   }
 }
@@ -459,7 +459,7 @@ TEST_F(InstallRunTest, FoldersThatCannotBeMadeAreListedAndNothingIsBlamedOnTheSo
   Select({20, 37});
   Run();
   EXPECT_EQ(captions_, std::vector<std::string>{"SELECTION DU REPERTOIRE : ORNA Exercices"});
-  EXPECT_EQ(RunProblems(),
+  EXPECT_EQ(mf_.run.problems,
             (StringList{"MIRALD : le dossier C:\\MORVANTEC\\MIRALD\\ n'a pas pu être créé",
                         "ORNA Exercices : le dossier Q:\\ n'a pas pu être créé"}));
   EXPECT_EQ(mf_.lbRC1.caption, kNothingCopiedText);
@@ -565,9 +565,10 @@ TEST_F(InstallRunTest, AFullDiskLeavesNoHalfFileAndKeepsTheGoodOne) {
     check(Sys().ListDirectory("C:\\MORVANTEC\\T_VOLARE", "*.tmp", &temporaries).ok() &&
               temporaries.empty(),
           "temporary file left");
-    check(RunProblems().size() == 1 && RunProblems()[0].find("gros2.bin") != std::string::npos &&
-              RunProblems()[0].find("Erreur E/S 112") != std::string::npos,
-          "problems: " + (RunProblems().empty() ? std::string() : RunProblems()[0]));
+    check(mf_.run.problems.size() == 1 &&
+              mf_.run.problems[0].find("gros2.bin") != std::string::npos &&
+              mf_.run.problems[0].find("Erreur E/S 112") != std::string::npos,
+          "problems: " + (mf_.run.problems.empty() ? std::string() : mf_.run.problems[0]));
     check(mf_.lbRC1.caption == kPartialCopyText, "outcome: " + mf_.lbRC1.caption);
     return problems;
   });
