@@ -444,9 +444,10 @@ class PlatformWrapper : public Platform {
   Platform* target_;
 };
 
-// The platform of this process. Set once at start-up (tests may replace it).
+// The platform of this process. Set once at start-up (tests may replace it);
+// SetSys returns the one it replaces.
 Platform& Sys();
-void SetSys(Platform* platform);
+Platform* SetSys(Platform* platform);
 
 // Modules built into the program that LoadModule resolves by bare name.
 void RegisterBuiltinModule(BuiltinModule module);

@@ -6,23 +6,17 @@
 #include "forms/scripted_port.h"
 #include "platform/fault_platform.h"
 #include "platform/testing/temp_drives.h"
-#include "zip_builder.h"
+#include "support/scoped.h"
+#include "support/shell.h"
+#include "support/zip_builder.h"
 
 namespace morv {
 namespace {
 
+using testing::Crc32;
 using testing::Item;
 using testing::Put16;
 using testing::Put32;
-
-uint32_t Crc32(const std::string& data) {
-  uint32_t crc = ~0u;
-  for (unsigned char c : data) {
-    crc ^= c;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
 
 // The fault platform, with a drive type and a joined copy that cannot be opened.
 class JoinPlatform : public FaultPlatform {
@@ -42,12 +36,9 @@ class JoinTest : public ::testing::Test {
     RegisterXtrDll();
     drives_.WriteFile("C:\\tmp\\x", "");
     ASSERT_TRUE(Sys().RemoveFile("C:\\tmp\\x").ok());
-    SetSys(&fault_);
     archive_.TempDir = "C:\\tmp";
     archive_.ExtractOptions = ExtractDirNames | ExtractOverwrite;
   }
-  void TearDown() override { SetSys(&drives_.platform()); }
-
   std::vector<std::string> TempFiles() {
     std::vector<DirEntry> entries;
     EXPECT_TRUE(Sys().ListDirectory("C:\\tmp", "*.*", &entries).ok());
@@ -105,6 +96,7 @@ class JoinTest : public ::testing::Test {
   ScriptedPort port_;
   ScopedUi ui_{&port_};
   JoinPlatform fault_{&drives_.platform()};
+  ScopedSys sys_{fault_};
   TArchive archive_;
 };
 
@@ -112,14 +104,12 @@ TEST_F(JoinTest, SetsMadeByZipExtractAsTheWholeArchiveDoes) {
   drives_.WriteFile("C:\\w\\src\\d\\small.txt", "hi\n");
   const std::string w = drives_.Host("C:\\w");
   // -sp writes data descriptors; the parts are renamed to set001.zip … setNNN.zip.
-  const std::string script =
-      "cd '" + w +
-      "/src' && head -c 150000 /dev/urandom > rand.bin && seq 1 40000 > seq.txt && "
-      "zip -q -r ../whole.zip . && zip -q -s 64k -r ../s.zip . && "
-      "yes '' | zip -q -sp -s 64k -r ../p.zip . >/dev/null 2>&1; cd .. && "
-      "unzip -q whole.zip -d ref && for p in s p; do n=1; for f in $p.z[0-9][0-9]; do "
-      "mv $f $p$(printf %03d $n).zip; n=$((n+1)); done; mv $p.zip $p$(printf %03d $n).zip; done";
-  ASSERT_EQ(std::system(script.c_str()), 0);
+  Sh("head -c 150000 /dev/urandom > rand.bin && seq 1 40000 > seq.txt && "
+     "zip -q -r ../whole.zip . && zip -q -s 64k -r ../s.zip . && "
+     "{ yes '' | zip -q -sp -s 64k -r ../p.zip . >/dev/null 2>&1 || true; } && cd .. && "
+     "unzip -q whole.zip -d ref && for p in s p; do n=1; for f in $p.z[0-9][0-9]; do "
+     "mv $f $p$(printf %03d $n).zip; n=$((n+1)); done; mv $p.zip $p$(printf %03d $n).zip; done",
+     w + "/src");
   for (const std::string set : {"s", "p"}) {
     int parts = 1;
     uint32_t attributes = 0;
@@ -147,9 +137,7 @@ TEST_F(JoinTest, SetsMadeByZipExtractAsTheWholeArchiveDoes) {
     EXPECT_TRUE(port_.boxes.empty());
     EXPECT_NE(std::find(copied.begin(), copied.end(), "Copying: d\\small.txt"), copied.end());
     EXPECT_EQ(copied.back(), ".zip1500000000");
-    EXPECT_EQ(
-        std::system(("diff -r '" + w + "/ref' '" + drives_.Host("C:\\out" + set) + "'").c_str()),
-        0);
+    Sh("diff -r " + Quote(w + "/ref") + " " + Quote(drives_.Host("C:\\out" + set)));
     EXPECT_TRUE(TempFiles().empty());
   }
 }

@@ -5,6 +5,7 @@
 #include "installer/folders.h"
 #include "platform/platform.h"
 #include "platform/testing/temp_drives.h"
+#include "support/scoped.h"
 
 namespace morv {
 namespace {
@@ -132,8 +133,7 @@ TEST_F(DriveFolderTest, DriveEntriesAndDriveChanges) {
   drives.MapDrive('M');
   drives.MapDrive('U');
   FakeDrives fake(&drives.platform());
-  Platform* previous = &Sys();
-  SetSys(&fake);
+  ScopedSys faked(fake);
   lists.Build();
 
   std::vector<std::string> texts;
@@ -182,7 +182,6 @@ TEST_F(DriveFolderTest, DriveEntriesAndDriveChanges) {
   // A folder on another drive set by the program moves the selector along.
   lists.SetFolder("D:\\");
   EXPECT_EQ(disq.itemIndex, 2);
-  SetSys(previous);
 }
 
 }  // namespace

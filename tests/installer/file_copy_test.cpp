@@ -8,6 +8,7 @@
 
 #include "platform/fault_platform.h"
 #include "platform/testing/temp_drives.h"
+#include "support/scoped.h"
 
 namespace morv {
 namespace {
@@ -87,14 +88,14 @@ TEST(CopyOneFileTest, LargeFilesKeepTheirTimeAndAFullDiskKeepsTheOldFile) {
   drives.WriteFile("C:\\Dest\\gros.bin", "version gardée");
   FaultPlatform faults(&drives.platform());
   faults.diskSpace = 1536 * 1024;
-  SetSys(&faults);
-  const Status s = CopyOneFile("gros.bin", "D:\\CD", "C:\\Dest");
-  // And a new file that does not fit leaves no half of itself.
-  ASSERT_TRUE(Sys().MakeFolder("C:\\Neuf").ok());
-  faults.diskSpace = 1536 * 1024;
-  EXPECT_EQ(CopyOneFile("gros.bin", "D:\\CD", "C:\\Neuf").code(), kErrorDiskFull);
-  SetSys(&drives.platform());
-  EXPECT_EQ(s.code(), kErrorDiskFull);
+  {
+    ScopedSys full(faults);
+    EXPECT_EQ(CopyOneFile("gros.bin", "D:\\CD", "C:\\Dest").code(), kErrorDiskFull);
+    // And a new file that does not fit leaves no half of itself.
+    ASSERT_TRUE(Sys().MakeFolder("C:\\Neuf").ok());
+    faults.diskSpace = 1536 * 1024;
+    EXPECT_EQ(CopyOneFile("gros.bin", "D:\\CD", "C:\\Neuf").code(), kErrorDiskFull);
+  }
   uint32_t attributes = 0;
   EXPECT_EQ(Sys().GetAttributes("C:\\Neuf\\gros.bin", &attributes).code(), kErrorFileNotFound);
   EXPECT_EQ(drives.ReadFile("C:\\Dest\\gros.bin"), "version gardée");

@@ -9,21 +9,10 @@
 #include "forms/scripted_port.h"
 #include "platform/platform.h"
 #include "platform/testing/temp_drives.h"
+#include "support/scoped.h"
 
 namespace morv {
 namespace {
-
-// Installs a platform for the life of a scope.
-class ScopedSys {
- public:
-  explicit ScopedSys(Platform* platform) : previous_(&Sys()) { SetSys(platform); }
-  ~ScopedSys() { SetSys(previous_); }
-  ScopedSys(const ScopedSys&) = delete;
-  ScopedSys& operator=(const ScopedSys&) = delete;
-
- private:
-  Platform* previous_;
-};
 
 // Refuses to enumerate with one mask, as a medium that goes bad between the
 // folder change and the read would.
@@ -155,7 +144,7 @@ TEST_F(FoldersTest, FailureKeepsCurrentFolderAndGivesFrenchText) {
   // The folder change worked but reading it did not: the change is undone.
   Folder("C:\\Bad");
   RefusingMask refusing(&Sys(), "*.dat");
-  ScopedSys scoped(&refusing);
+  ScopedSys scoped(refusing);
   try {
     ListFolder("C:\\Bad", "*.txt;*.dat", ListKinds::Files);
     FAIL() << "read failure not reported";
@@ -187,7 +176,7 @@ TEST_F(FoldersTest, BusyCursorFromItem100AndRestoredAlsoOnFailure) {
   port_.SetCursor(Cursor::Default);
 
   RefusingMask refusing(&Sys(), "*.dat");
-  ScopedSys scoped(&refusing);
+  ScopedSys scoped(refusing);
   const int before = port_.busyCursorCalls;
   EXPECT_THROW(ListFolder("C:\\B", "*.txt;g*;*.dat", ListKinds::Files), EInOutError);
   EXPECT_EQ(port_.busyCursorCalls, before + 1);

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -24,6 +23,9 @@
 #include "installer/usave.h"
 #include "platform/fault_platform.h"
 #include "platform/testing/temp_drives.h"
+#include "support/files.h"
+#include "support/scoped.h"
+#include "support/shell.h"
 
 namespace morv {
 namespace {
@@ -66,8 +68,7 @@ class InstallRunTest : public ::testing::Test {
     return attributes;
   }
   std::string Medium(const std::string& relative) {
-    std::ifstream in(medium_ + "/MORVANTEC/" + relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadHostFile(medium_ + "/MORVANTEC/" + relative);
   }
 
   TempDrives drives_;
@@ -173,11 +174,12 @@ TEST_F(InstallRunTest, CancelledDialogsAndEmptySources) {
 TEST_F(InstallRunTest, FailedCopiesAreReportedAndNeverReplaceAGoodFile) {
   drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe", "bonne version");
   FaultPlatform faults(&drives_.platform());
-  SetSys(&faults);
-  faults.failCopyAt = 2;  // T_VOLARE.exe, after Lisezmoi.txt in listing order
-  Select({0});
-  Run();
-  SetSys(&drives_.platform());
+  {
+    ScopedSys use(faults);
+    faults.failCopyAt = 2;  // T_VOLARE.exe, after Lisezmoi.txt in listing order
+    Select({0});
+    Run();
+  }
 
   EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"), "bonne version");
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\T_VOLARE\\Lisezmoi.txt"));
@@ -195,11 +197,12 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndNeverReplaceAGoodFile) {
     FaultPlatform again(&drives_.platform());
     again.failCopyAt = 2;
     again.failCopyCode = code;
-    SetSys(&again);
-    port_.boxes.clear();
-    mf_.btCont.visible = true;
-    Run();
-    SetSys(&drives_.platform());
+    {
+      ScopedSys use(again);
+      port_.boxes.clear();
+      mf_.btCont.visible = true;
+      Run();
+    }
     ASSERT_EQ(mf_.run.problems.size(), 1u);
     EXPECT_EQ(mf_.run.problems[0], "D:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe : Erreur E/S " +
                                        std::to_string(code) + " : " + reason);
@@ -236,10 +239,11 @@ TEST_F(InstallRunTest, ArchivesThatDoNotExpandWholeAreKeptWithOneMessage) {
   drives_.WriteFile("D:\\MORVANTEC\\MIRALD\\ezx2.zip", Medium("MIRALD/data/ezx1.zip"));
   FaultPlatform faults(&drives_.platform());
   faults.failModule = "XTRDLL.DLL";
-  SetSys(&faults);
-  mf_.btCont.visible = true;  // a second run, as if started anew
-  Run();
-  SetSys(&drives_.platform());
+  {
+    ScopedSys use(faults);
+    mf_.btCont.visible = true;  // a second run, as if started anew
+    Run();
+  }
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx1.zip"));
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx2.zip"));
   // The library's own five messages once per archive, then ours.
@@ -256,13 +260,12 @@ TEST_F(InstallRunTest, ArchivesThatDoNotExpandWholeAreKeptWithOneMessage) {
 TEST_F(InstallRunTest, OnlyThisRunsArchivesAreExpanded) {
   drives_.WriteFile("C:\\MORVANTEC\\MIRALD\\lettre.txt", "ma lettre");
   const std::string folder = drives_.Host("C:\\MORVANTEC\\MIRALD");
-  ASSERT_EQ(std::system(("cd '" + folder +
-                         "' && python3 -c \"import zipfile\n"
-                         "z=zipfile.ZipFile('EZX7.ZIP','w')\n"
-                         "z.writestr('lettre.txt','autre chose')\n"
-                         "z.close()\"")
-                            .c_str()),
-            0);
+  Python(
+      "import zipfile\n"
+      "z=zipfile.ZipFile('EZX7.ZIP','w')\n"
+      "z.writestr('lettre.txt','autre chose')\n"
+      "z.close()",
+      folder);
   Select({20});
   Run();
   EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\MIRALD\\lettre.txt"), "ma lettre");
@@ -319,24 +322,24 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
   drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe", "bonne version");
   // The disk fills up during T_VOLARE; an archive climbs out of its folder.
   drives_.WriteFile("D:\\MORVANTEC\\MIRALD\\ezx9.zip", "");
-  ASSERT_EQ(std::system(("cd '" + medium_ +
-                         "/MORVANTEC/MIRALD' && python3 -c \"import zipfile\n"
-                         "z=zipfile.ZipFile('ezx9.zip','w')\n"
-                         "z.writestr('../../evade.txt','x')\n"
-                         "z.writestr('ok.txt','y')\n"
-                         "z.close()\"")
-                            .c_str()),
-            0);
+  Python(
+      "import zipfile\n"
+      "z=zipfile.ZipFile('ezx9.zip','w')\n"
+      "z.writestr('../../evade.txt','x')\n"
+      "z.writestr('ok.txt','y')\n"
+      "z.close()",
+      medium_ + "/MORVANTEC/MIRALD");
   FaultPlatform faults(&drives_.platform());
-  SetSys(&faults);
-  port_.onShowModal = [this, &faults](Form&) {
-    captions_.push_back(fsave_->caption);
-    faults.diskSpace = fsave_->caption.find("T_VOLARE") != std::string::npos ? 10 : -1;
-    fsave_->btVAClick();
-  };
-  Select({0, 20, 32});
-  Run();
-  SetSys(&drives_.platform());
+  {
+    ScopedSys use(faults);
+    port_.onShowModal = [this, &faults](Form&) {
+      captions_.push_back(fsave_->caption);
+      faults.diskSpace = fsave_->caption.find("T_VOLARE") != std::string::npos ? 10 : -1;
+      fsave_->btVAClick();
+    };
+    Select({0, 20, 32});
+    Run();
+  }
 
   EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"), "bonne version");
   EXPECT_TRUE(FolderExists("C:\\MORVANTEC\\ORNA\\ORNA.exe"));
@@ -365,12 +368,13 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
     FaultPlatform gone(&drives_.platform());
     gone.vanishDrive = 'D';
     gone.vanishAfter = after;
-    SetSys(&gone);
-    port_.boxes.clear();
-    port_.onShowModal = [this](Form&) { fsave_->btVAClick(); };
-    mf_.btCont.visible = true;
-    Run();
-    SetSys(&drives_.platform());
+    {
+      ScopedSys use(gone);
+      port_.boxes.clear();
+      port_.onShowModal = [this](Form&) { fsave_->btVAClick(); };
+      mf_.btCont.visible = true;
+      Run();
+    }
     EXPECT_TRUE(gone.vanished());
     EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\ORNA\\orna.cfg"), Medium("ORNA/orna.cfg"));
     ASSERT_FALSE(mf_.run.problems.empty()) << after;
@@ -383,15 +387,14 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
 TEST_F(InstallRunTest, AnnulerDuringAnExtractionStopsTheRunAtOnce) {
   // A second archive whose large middle entry is under way when "Annuler"
   // comes; ORNA, after MIRALD, must not start.
-  ASSERT_EQ(std::system(("cd '" + medium_ +
-                         "/MORVANTEC/MIRALD' && python3 -c \"import zipfile\n"
-                         "z=zipfile.ZipFile('ezx2.zip','w',zipfile.ZIP_DEFLATED)\n"
-                         "z.writestr('avant.txt','a')\n"
-                         "z.writestr('gros/gros.bin',bytes(8<<20))\n"
-                         "z.writestr('apres.txt','b')\n"
-                         "z.close()\"")
-                            .c_str()),
-            0);
+  Python(
+      "import zipfile\n"
+      "z=zipfile.ZipFile('ezx2.zip','w',zipfile.ZIP_DEFLATED)\n"
+      "z.writestr('avant.txt','a')\n"
+      "z.writestr('gros/gros.bin',bytes(8<<20))\n"
+      "z.writestr('apres.txt','b')\n"
+      "z.close()",
+      medium_ + "/MORVANTEC/MIRALD");
   int presses = 0;
   port_.onProcessMessages = [&] {
     // Inside an extraction callback, with the entry half written (under
@@ -587,9 +590,10 @@ TEST_F(InstallRunTest, ADesktopThatCannotBeLocatedIsReported) {
   Select({0});
   Run();
   NoDesktop noDesktop(&drives_.platform());
-  SetSys(&noDesktop);
-  mf_.btRacClick();
-  SetSys(&drives_.platform());
+  {
+    ScopedSys use(noDesktop);
+    mf_.btRacClick();
+  }
   const auto texts = port_.BoxTexts();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_NE(texts[0].find("bureau"), std::string::npos);

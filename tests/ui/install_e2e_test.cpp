@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -34,6 +33,8 @@
 #include "installer/shortcuts.h"
 #include "installer/usave.h"
 #include "platform/testing/temp_drives.h"
+#include "support/files.h"
+#include "support/shell.h"
 #include "ui/form_window.h"
 #include "ui/message_dialog.h"
 #include "ui/qt_port.h"
@@ -45,11 +46,6 @@ namespace fs = std::filesystem;
 
 const char* const kTitle = "INSTALLATION LOGICIELS MORVANTEC";
 const char* const kOtherFolder = "C:\\Logiciels\\Expert";
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Windows boxes break lines with \r\n; the box shows \n.
 QString Shown(const std::string& text) {
@@ -207,14 +203,16 @@ class InstallE2eTest : public ::testing::Test {
   static std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(folder))
-      if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = Slurp(e.path());
+      if (e.is_regular_file())
+        files[fs::relative(e.path(), folder).string()] = ReadHostFile(e.path());
     return files;
   }
 
   // What a flat edition installs: its own files and its shared folder's.
   void ExpectFlat(std::map<std::string, std::string>& into, const std::string& folder) {
     for (const auto& e : fs::directory_iterator(medium_ + "/MORVANTEC/" + folder))
-      if (e.is_regular_file() && !Hidden(e.path())) into[e.path().filename()] = Slurp(e.path());
+      if (e.is_regular_file() && !Hidden(e.path()))
+        into[e.path().filename()] = ReadHostFile(e.path());
   }
   // What a tree edition installs: every file of its tree, flattened. Files
   // sharing a name overwrite one another: the one of the later sub-folder stays.
@@ -228,10 +226,10 @@ class InstallE2eTest : public ::testing::Test {
       }
       if (!it->is_regular_file()) continue;
       const std::string where = fs::relative(it->path(), root).string();
-      auto [at, fresh] = found.try_emplace(it->path().filename(), where, Slurp(it->path()));
+      auto [at, fresh] = found.try_emplace(it->path().filename(), where, ReadHostFile(it->path()));
       if (fresh) continue;
       winners_.insert(folder + "/" + std::max(at->second.first, where));
-      if (where > at->second.first) at->second = {where, Slurp(it->path())};
+      if (where > at->second.first) at->second = {where, ReadHostFile(it->path())};
     }
     std::map<std::string, std::string> into;
     for (auto& [name, source] : found) into[name] = source.second;
@@ -334,10 +332,7 @@ TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
   expected["C:\\MORVANTEC\\MIRALD"].erase("ezx1.zip");
   // The archive's content, as Info-ZIP's unzip expands it, lands over the copies.
   const std::string unzipped = drives_.root() + "/unzipped";
-  ASSERT_EQ(std::system(
-                ("unzip -qq '" + medium_ + "/MORVANTEC/MIRALD/data/ezx1.zip' -d '" + unzipped + "'")
-                    .c_str()),
-            0);
+  Sh("unzip -qq " + Quote(medium_ + "/MORVANTEC/MIRALD/data/ezx1.zip") + " -d " + Quote(unzipped));
   const auto archived = FilesBelow(unzipped);
   ASSERT_EQ(archived.size(), 5u);
   for (const auto& [name, bytes] : archived) expected["C:\\MORVANTEC\\MIRALD"][name] = bytes;

@@ -29,12 +29,7 @@ TempDrives::TempDrives(PosixOptions options) : options_(std::move(options)) {
   fs::create_directories(options_.home);
   fs::create_directories(options_.tempFolder);
   platform_ = NewPosixPlatform(options_);
-  try {
-    previous_ = &Sys();
-  } catch (const std::logic_error&) {
-    previous_ = nullptr;
-  }
-  SetSys(platform_.get());
+  previous_ = SetSys(platform_.get());
 }
 
 TempDrives::~TempDrives() {

@@ -140,12 +140,7 @@ TempDrives::TempDrives() {
   if (platform_->DesktopFolder(&desktop_).ok()) desktopBefore_ = Names(desktop_);
   // Tests start from the root of C:, as on Linux.
   if (!platform_->SetCurrentFolder("C:\\").ok()) throw std::runtime_error("no drive C");
-  try {
-    previous_ = &Sys();
-  } catch (const std::logic_error&) {
-    previous_ = nullptr;
-  }
-  SetSys(platform_.get());
+  previous_ = SetSys(platform_.get());
 }
 
 TempDrives::~TempDrives() {
