@@ -27,10 +27,10 @@ int main(int argc, char** argv) {
 
   morv::TMF mf;
   port.Bind(mf);
-  morv::RunGuarded([&] { mf.FormCreate(); });
+  morv::RunGuarded(port, [&] { mf.FormCreate(); });
   std::unique_ptr<morv::TFSave> fsave;
   if (!port.terminated()) {
-    morv::RunGuarded([&] { fsave = std::make_unique<morv::TFSave>(mf); });
+    morv::RunGuarded(port, [&] { fsave = std::make_unique<morv::TFSave>(mf); });
     if (fsave) port.Bind(*fsave);
   }
   port.ShowForm(mf);

@@ -106,7 +106,7 @@ void TArchive::ShowComponentMessage(int n, const std::string& extra) {
 void TArchive::Report(int id, const std::string& text, bool display) {
   lastMessage_ = text;
   lastErrorCode_ = id;
-  if (display && !Unattended) PlainBox(text);
+  if (display && !Unattended) PlainBox(Ui(), text);
   if (OnMessage) OnMessage(*this, 0, text);
 }
 

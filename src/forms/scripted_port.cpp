@@ -20,8 +20,8 @@ void ScriptedPort::RunModal(Form& form) {
   modalForms.push_back(form.caption);
   form.closeRequested = false;
   form.visible = true;
-  if (onShowModal) RunGuarded([&] { onShowModal(form); });
-  if (!form.closeRequested && form.onCloseBox) RunGuarded(form.onCloseBox);
+  if (onShowModal) RunGuarded(*this, [&] { onShowModal(form); });
+  if (!form.closeRequested && form.onCloseBox) RunGuarded(*this, form.onCloseBox);
   form.closeRequested = false;
   form.visible = false;
 }
@@ -37,7 +37,7 @@ void ScriptedPort::ProcessMessages() {
   ++processMessagesCalls;
   if (onProcessMessages && !inMessages_) {
     inMessages_ = true;
-    RunGuarded(onProcessMessages);
+    RunGuarded(*this, onProcessMessages);
     inMessages_ = false;
   }
 }

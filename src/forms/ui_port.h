@@ -88,9 +88,9 @@ UiPort& Ui();
 UiPort* SetUi(UiPort* port);
 
 // Boxes of the installer's three types: the caption and icon follow the type.
-int InformationBox(const std::string& text, BoxButtons buttons = BoxButtons::Ok);
-int ConfirmationBox(const std::string& text, BoxButtons buttons);
-int PlainBox(const std::string& text, BoxButtons buttons = BoxButtons::Ok);
+int InformationBox(UiPort& ui, const std::string& text, BoxButtons buttons = BoxButtons::Ok);
+int ConfirmationBox(UiPort& ui, const std::string& text, BoxButtons buttons);
+int PlainBox(UiPort& ui, const std::string& text, BoxButtons buttons = BoxButtons::Ok);
 
 // The button a message box presses for Enter when no other has the focus:
 // OK when present, else Yes; and the one Escape presses: Cancel, else No,
@@ -101,8 +101,8 @@ int EscapeButton(BoxButtons buttons);
 // The general error box text: a full stop is added when the text has none.
 std::string ErrorBoxText(const std::string& text);
 
-// Runs a handler; an error escaping it goes to the general error box and the
-// program goes on.
-void RunGuarded(const std::function<void()>& handler);
+// Runs a handler; an error escaping it goes to ui's general error box and
+// the program goes on.
+void RunGuarded(UiPort& ui, const std::function<void()>& handler);
 
 }  // namespace morv

@@ -118,7 +118,7 @@ bool RunStartupDiscovery(Discovery* out) {
     *out = DiscoverMedium();
     return true;
   } catch (...) {
-    ConfirmationBox(kMissingFilesText, BoxButtons::Ok);
+    ConfirmationBox(Ui(), kMissingFilesText, BoxButtons::Ok);
     Ui().Terminate();
     return false;
   }

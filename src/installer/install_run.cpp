@@ -114,7 +114,7 @@ std::string AbsoluteFolder(const std::string& folder) {
 void ShowInterrupted() {
   // The cursor would otherwise stay busy over a window that waits for input.
   Ui().SetCursor(Cursor::Default);
-  PlainBox(kInterruptedText);
+  PlainBox(Ui(), kInterruptedText);
 }
 
 // Expands one archive of the current folder entry by entry. It is deleted
@@ -161,7 +161,7 @@ void ExpandArchive(RunState& run, const std::string& archiveName, const std::str
                            " n'a pas été entièrement décompressée : " + reason +
                            ".\r\n\r\nElle a été laissée dans le dossier d'installation.";
   ++run.archiveProblems;
-  PlainBox(text);
+  PlainBox(Ui(), text);
 }
 
 std::string ProblemsText(const StringList& problems) {
@@ -307,7 +307,7 @@ void InstallTreeProduct(TMF& mf, RunState& run, const std::string& name) {
 void InstallRun(TMF& mf, RunState& run) {
   try {
     if (mf.FSave == nullptr) {
-      PlainBox(kNoDialogText);
+      PlainBox(Ui(), kNoDialogText);
       return;
     }
     ShortcutsOffered = false;
@@ -361,7 +361,7 @@ void InstallRun(TMF& mf, RunState& run) {
       for (; next < selected.size(); ++next) notInstalled.push_back(selected[next]->displayName);
       mf.lb6.caption.clear();
       Ui().SetCursor(Cursor::Default);
-      InformationBox(StoppedText(installed, partial, notInstalled, run.problems));
+      InformationBox(Ui(), StoppedText(installed, partial, notInstalled, run.problems));
       return;
     }
     mf.ShowDone(AnyFileCopied, ShortcutsOffered);
@@ -369,9 +369,9 @@ void InstallRun(TMF& mf, RunState& run) {
       mf.lbRC1.caption = AnyFileCopied ? kPartialCopyText : kNothingCopiedText;
       mf.Touch();
     }
-    if (!run.problems.empty()) PlainBox(ProblemsText(run.problems));
+    if (!run.problems.empty()) PlainBox(Ui(), ProblemsText(run.problems));
   } catch (const std::exception&) {
-    ConfirmationBox(kRunFailureText, BoxButtons::Ok);
+    ConfirmationBox(Ui(), kRunFailureText, BoxButtons::Ok);
     Ui().Terminate();
   }
 }

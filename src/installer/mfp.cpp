@@ -181,7 +181,7 @@ void TMF::rgARClick() {
     Touch();
     return;
   }
-  const int answer = ConfirmationBox("Abandon de la procédure ?", BoxButtons::YesNo);
+  const int answer = ConfirmationBox(Ui(), "Abandon de la procédure ?", BoxButtons::YesNo);
   if (answer == kResultYes) {
     Ui().CloseForm(*this);
   } else if (answer == kResultNo) {

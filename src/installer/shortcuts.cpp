@@ -85,8 +85,9 @@ void CreateProductShortcuts(TMF& mf, const RunState& run) {
       failures += std::string("\r\n") + p.displayName + " : " + InOutProblemText(s.code());
   }
   if (!failures.empty())
-    PlainBox("Les raccourcis suivants n'ont pas pu être créés sur le bureau :\r\n" + failures);
-  InformationBox(kFinishedText);
+    PlainBox(Ui(),
+             "Les raccourcis suivants n'ont pas pu être créés sur le bureau :\r\n" + failures);
+  InformationBox(Ui(), kFinishedText);
   Ui().CloseForm(mf);
 }
 

@@ -70,17 +70,18 @@ bool TFSave::OnMedium(const std::string& path) {
 void TFSave::btVAClick() {
   const std::string t = edNF.text;
   if (OnMedium(t)) {
-    InformationBox(kOnMediumText);
+    InformationBox(Ui(), kOnMediumText);
     return;
   }
   if (!FolderExists(t)) {
-    const int answer = ConfirmationBox(
-        "Le dossier " + t + " n'existe pas.\r\n\r\nSouhaitez-vous le créer ?", BoxButtons::YesNo);
+    const int answer =
+        ConfirmationBox(Ui(), "Le dossier " + t + " n'existe pas.\r\n\r\nSouhaitez-vous le créer ?",
+                        BoxButtons::YesNo);
     if (answer == kResultYes) {
       // A root of a missing drive, or a relative name of one or two
       // characters, counts as made without being made.
       if (!CreateFolderPath(t) || !FolderExists(t)) {
-        InformationBox("Le nom du dossier est incorrect.");
+        InformationBox(Ui(), "Le nom du dossier est incorrect.");
         return;
       }
     } else if (answer == kResultNo) {
@@ -100,7 +101,7 @@ void TFSave::btANClick() {
 void TFSave::FormCloseBox() {
   if (OnMedium(lists_.Folder())) {
     // Closing on a folder of the medium cancels rather than write there.
-    InformationBox(kOnMediumText);
+    InformationBox(Ui(), kOnMediumText);
     DestDir.clear();
   } else {
     DestDir = lists_.Folder();

@@ -255,19 +255,19 @@ TEST_F(MainWindowTest, RandomClicksOnBothWindowsStayDefined) {
   const char* texts[] = {"", "C:\\MORVANTEC\\ORNA", "rel", "Q:\\x", "D:\\MORVANTEC", "C:\\a\\b"};
   mf.onInstallRun = [&] {
     mf.ShowRunning(2);
-    RunGuarded([&] { fsave.SetFolder("C:\\MORVANTEC\\ORNA\\"); });
+    RunGuarded(port, [&] { fsave.SetFolder("C:\\MORVANTEC\\ORNA\\"); });
     port.onShowModal = [&](Form&) {
       for (int i = 0; i < 5 && !fsave.closeRequested; ++i) {
         fsave.edNF.text = texts[random() % 6];
         switch (random() % 4) {
           case 0:
-            RunGuarded([&] { fsave.btVAClick(); });
+            RunGuarded(port, [&] { fsave.btVAClick(); });
             break;
           case 1:
-            RunGuarded([&] { fsave.btANClick(); });
+            RunGuarded(port, [&] { fsave.btANClick(); });
             break;
           case 2:
-            RunGuarded([&] { fsave.lists().OpenRow(static_cast<int>(random() % 4)); });
+            RunGuarded(port, [&] { fsave.lists().OpenRow(static_cast<int>(random() % 4)); });
             break;
           default:
             break;  // the close box, when the script ends
@@ -291,28 +291,28 @@ TEST_F(MainWindowTest, RandomClicksOnBothWindowsStayDefined) {
         Control& box = mf.Box(ProductCatalogue()[random() % 18].code);
         if (!onPage(box)) break;
         box.checked = !box.checked;
-        RunGuarded([&] { mf.ckClick(); });
+        RunGuarded(port, [&] { mf.ckClick(); });
         break;
       }
       case 2:
-        if (onPage(mf.btIns)) RunGuarded([&] { mf.btInsClick(); });
+        if (onPage(mf.btIns)) RunGuarded(port, [&] { mf.btInsClick(); });
         break;
       case 3: {
         const int item = static_cast<int>(random() % 2);
         if (!onPage(mf.rgAR) || item == mf.rgAR.itemIndex) break;
         mf.rgAR.itemIndex = item;
-        RunGuarded([&] { mf.rgARClick(); });
+        RunGuarded(port, [&] { mf.rgARClick(); });
         break;
       }
       case 4:
         if (onPage(mf.btCont) && !mf.IsAbove(mf.btIns, mf.btCont))
-          RunGuarded([&] { mf.btContClick(); });
+          RunGuarded(port, [&] { mf.btContClick(); });
         break;
       case 5:
-        if (onPage(mf.btRac)) RunGuarded([&] { mf.btRacClick(); });
+        if (onPage(mf.btRac)) RunGuarded(port, [&] { mf.btRacClick(); });
         break;
       default:
-        RunGuarded([&] { mf.btannClick(); });
+        RunGuarded(port, [&] { mf.btannClick(); });
         break;
     }
     bool anyChecked = false;

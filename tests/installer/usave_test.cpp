@@ -134,7 +134,7 @@ TEST_F(DestinationDialogTest, AnswersThatKeepTheDialogOpen) {
     mf.DestDir = "avant";
     bool stayedOpen = false;
     Show(c.text, [&] {
-      RunGuarded([&] { fsave->btVAClick(); });
+      RunGuarded(port, [&] { fsave->btVAClick(); });
       stayedOpen = !fsave->closeRequested;
       fsave->btANClick();
     });

@@ -263,9 +263,9 @@ TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
   QApplication::setQuitOnLastWindowClosed(false);
   QtPort& port = port_;
   FormWindow& main = port.Bind(mf_);
-  RunGuarded([&] { mf_.FormCreate(); });
+  RunGuarded(port, [&] { mf_.FormCreate(); });
   ASSERT_FALSE(port.terminated());
-  RunGuarded([&] { fsave_ = std::make_unique<TFSave>(mf_); });
+  RunGuarded(port, [&] { fsave_ = std::make_unique<TFSave>(mf_); });
   ASSERT_NE(fsave_, nullptr);
   port.Bind(*fsave_);
   port.ShowForm(mf_);

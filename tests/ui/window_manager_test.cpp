@@ -142,7 +142,7 @@ TEST(WindowManagerTest, DialogsStayAboveTheirOwnersAndBelongToThem) {
     mainBoxOwner = TransientFor(box);
     box->close();
   });
-  port.Call([&] { ConfirmationBox("Abandon de la procédure ?", BoxButtons::YesNo); });
+  port.Call([&] { ConfirmationBox(port, "Abandon de la procédure ?", BoxButtons::YesNo); });
   TPasswordDlg password("Mot de passe", "", 2);
   WhenModal([&] {
     QWidget* form = ModalShown();
