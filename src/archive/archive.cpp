@@ -82,7 +82,7 @@ const uint8_t* TArchive::ExtraStore::Add(const uint8_t* data, size_t n) {
   return p;
 }
 
-TArchive::TArchive() = default;
+TArchive::TArchive(Platform& sys, UiPort& ui) : sys_(sys), ui_(ui) {}
 TArchive::~TArchive() { UnloadUnzipLibrary(); }
 
 int TArchive::EntryCount() const {
@@ -106,20 +106,20 @@ void TArchive::ShowComponentMessage(int n, const std::string& extra) {
 void TArchive::Report(int id, const std::string& text, bool display) {
   lastMessage_ = text;
   lastErrorCode_ = id;
-  if (display && !Unattended) PlainBox(Ui(), text);
+  if (display && !Unattended) PlainBox(ui_, text);
   if (OnMessage) OnMessage(*this, 0, text);
 }
 
 void TArchive::StartBusy() {
   if (busyLevel_ == 0) {
-    savedCursor_ = Ui().GetCursor();
-    Ui().SetCursor(Cursor::HourGlass);
+    savedCursor_ = ui_.GetCursor();
+    ui_.SetCursor(Cursor::HourGlass);
   }
   ++busyLevel_;
 }
 
 void TArchive::EndBusy() {
-  if (busyLevel_ > 0 && --busyLevel_ == 0) Ui().SetCursor(savedCursor_);
+  if (busyLevel_ > 0 && --busyLevel_ == 0) ui_.SetCursor(savedCursor_);
 }
 
 void TArchive::ReadArchiveDirectory() {
@@ -131,7 +131,7 @@ void TArchive::ReadArchiveDirectory() {
   isMultiVolume_ = false;
 
   uint32_t attributes = 0;
-  if (!Sys().GetAttributes(zipFileName_, &attributes).ok() || (attributes & kAttrDirectory)) {
+  if (!sys_.GetAttributes(zipFileName_, &attributes).ok() || (attributes & kAttrDirectory)) {
     if (OnDirUpdate) OnDirUpdate(*this);
     return;
   }
@@ -168,7 +168,7 @@ void TArchive::ReadArchiveDirectory() {
 
 void TArchive::ReadCentralDirectory() {
   std::string full;
-  if (!Sys().FullPath(zipFileName_, &full).ok()) full = zipFileName_;
+  if (!sys_.FullPath(zipFileName_, &full).ok()) full = zipFileName_;
   driveRoot_ = DrivePart(full) + "\\";
   // The argument (DriveRoot) would show only through a table text with a
   // placeholder; the table is empty.
@@ -214,7 +214,7 @@ void TArchive::ReadCentralDirectory() {
 
     raw.resize(entry.NameLength);
     if (file_->Read(raw.data(), raw.size()) < raw.size()) Fail(11017);
-    entry.EntryName = ConvertEntryText(raw, entry.CreatorHost, entry.CreatorVersion,
+    entry.EntryName = ConvertEntryText(sys_, raw, entry.CreatorHost, entry.CreatorVersion,
                                        entry.GeneralFlags, CodePage);
     std::replace(entry.EntryName.begin(), entry.EntryName.end(), '/', '\\');
     entry.IsEncrypted = (entry.GeneralFlags & 1) != 0;
@@ -225,7 +225,7 @@ void TArchive::ReadCentralDirectory() {
     if (entry.CommentLength > 0) {
       raw.resize(entry.CommentLength);
       if (file_->Read(raw.data(), raw.size()) < raw.size()) Fail(11022);
-      entry.EntryComment = ConvertEntryText(raw, entry.CreatorHost, entry.CreatorVersion,
+      entry.EntryComment = ConvertEntryText(sys_, raw, entry.CreatorHost, entry.CreatorVersion,
                                             entry.GeneralFlags, CodePage);
     }
 
@@ -255,7 +255,7 @@ void TArchive::ReadCentralDirectory() {
 void TArchive::LocateEndRecord() {
   archiveComment_.clear();
   std::unique_ptr<ReadableFile> opened;
-  if (!Sys().OpenForRead(zipFileName_, &opened).ok()) Fail(11001);
+  if (!sys_.OpenForRead(zipFileName_, &opened).ok()) Fail(11001);
   file_ = std::make_unique<BufferedReader>(std::move(opened));
 
   int labelVolume = 0;
@@ -326,13 +326,13 @@ bool TArchive::CheckArchiveDrive() {
   const bool network = !driveRoot_.empty() && driveRoot_[0] == '\\';
   if (!network) {
     if (driveRoot_.empty() || driveRoot_[0] < 'A' || driveRoot_[0] > 'Z') Fail(11003);
-    if (((Sys().LogicalDrives() >> (driveRoot_[0] - 'A')) & 1) == 0) Fail(11004);
+    if (((sys_.LogicalDrives() >> (driveRoot_[0] - 'A')) & 1) == 0) Fail(11004);
   }
   VolumeInfo info;
-  if (!Sys().GetVolumeInfo(driveRoot_, &info).ok()) return false;
+  if (!sys_.GetVolumeInfo(driveRoot_, &info).ok()) return false;
   volumeLabel_ = info.label;
   uint64_t freeBytes = 0, totalBytes = 0;
-  if (Sys().GetDiskSpace(driveRoot_, &freeBytes, &totalBytes).ok()) {
+  if (sys_.GetDiskSpace(driveRoot_, &freeBytes, &totalBytes).ok()) {
     diskFree_ = freeBytes;
     diskSize_ = totalBytes;
   }
@@ -352,7 +352,7 @@ void TArchive::PromptForVolume() {
                                                    std::to_string(lastVolumeNumber_ + 1)});
     }
     text += FormatMessageText(PromptText(11035), {driveRoot_});
-    const int answer = Ui().ShowBox({text, Ui().ApplicationTitle(), icon, BoxButtons::OkCancel});
+    const int answer = ui_.ShowBox({text, ui_.ApplicationTitle(), icon, BoxButtons::OkCancel});
     if (answer != kResultOk) Fail(11007, false);
     if (CheckArchiveDrive()) return;
   }
@@ -362,7 +362,7 @@ void TArchive::FetchVolume(int n) {
   file_.reset();
   currentVolume_ = n;
   for (;;) {
-    const DriveType type = Sys().DriveTypeOf(driveRoot_);
+    const DriveType type = sys_.DriveTypeOf(driveRoot_);
     const bool fixed = type == DriveType::Fixed || type == DriveType::Remote;
     if (!fixed) PromptForVolume();
     std::string volumeName = zipFileName_;
@@ -374,7 +374,7 @@ void TArchive::FetchVolume(int n) {
       if (volumeLabel_ != label) continue;
     }
     std::unique_ptr<ReadableFile> opened;
-    if (Sys().OpenForRead(volumeName, &opened).ok()) {
+    if (sys_.OpenForRead(volumeName, &opened).ok()) {
       file_ = std::make_unique<BufferedReader>(std::move(opened));
       return;
     }

@@ -71,7 +71,8 @@ enum ExtractOption : unsigned {
 
 class TArchive {
  public:
-  TArchive();
+  // The component reads and extracts through sys and reports through ui.
+  TArchive(Platform& sys, UiPort& ui);
   ~TArchive();
   TArchive(const TArchive&) = delete;
   TArchive& operator=(const TArchive&) = delete;
@@ -205,6 +206,8 @@ class TArchive {
   // when the set ends first.
   bool ReadSpanning(void* out, size_t n);
 
+  Platform& sys_;
+  UiPort& ui_;
   std::string zipFileName_;
   std::vector<ArchiveEntry> entries_;
   ExtraStore extras_;

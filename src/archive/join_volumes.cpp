@@ -75,23 +75,23 @@ std::string TArchive::JoinVolumes() {
   try {
     StartBusy();
     busy = true;
-    std::string folder = TempDir.empty() ? Sys().TempFolder() : TempDir;
+    std::string folder = TempDir.empty() ? sys_.TempFolder() : TempDir;
     if (folder.empty() || folder.back() != '\\') folder += '\\';
     std::string temp;
-    if (!Sys().CreateFreshFile(folder, "zip", &temp, nullptr).ok()) Fail(11027);
+    if (!sys_.CreateFreshFile(folder, "zip", &temp, nullptr).ok()) Fail(11027);
     // Renaming claims the ".zip" name without overwriting another file, and
     // leaves no ".tmp" behind.
-    if (!Sys().RenameFile(temp, WithZipExtension(temp), false).ok()) {
-      (void)Sys().RemoveFile(temp);
+    if (!sys_.RenameFile(temp, WithZipExtension(temp), false).ok()) {
+      (void)sys_.RemoveFile(temp);
       Fail(11027);
     }
     joined = WithZipExtension(temp);
-    if (!Sys().OpenForWrite(joined, &out).ok()) Fail(11009);
+    if (!sys_.OpenForWrite(joined, &out).ok()) Fail(11009);
     const std::optional<int64_t> date = CopyVolumes(*out);
     const Status closed = out->Close();
     out.reset();
     if (!closed.ok()) Fail(11030);
-    if (date) (void)Sys().SetModifiedTime(joined, *date);
+    if (date) (void)sys_.SetModifiedTime(joined, *date);
   } catch (const EArchive& e) {
     failure = Failure{e.id(), e.what(), e.display()};
   } catch (const std::exception& e) {
@@ -103,7 +103,7 @@ std::string TArchive::JoinVolumes() {
   file_.reset();
   if (busy) EndBusy();
   if (!failure) return joined;
-  if (!joined.empty()) (void)Sys().RemoveFile(joined);
+  if (!joined.empty()) (void)sys_.RemoveFile(joined);
   Report(failure->id, failure->text, failure->display);
   return "";
 }
@@ -111,7 +111,7 @@ std::string TArchive::JoinVolumes() {
 void TArchive::OpenLastVolume() {
   for (;;) {
     file_.reset();
-    const DriveType type = Sys().DriveTypeOf(driveRoot_);
+    const DriveType type = sys_.DriveTypeOf(driveRoot_);
     const bool fixed = type == DriveType::Fixed || type == DriveType::Remote;
     if (!fixed) {
       currentVolume_ = -1;
@@ -147,7 +147,7 @@ std::optional<int64_t> TArchive::CopyVolumes(WritableFile& out) {
   OpenLastVolume();
   std::optional<int64_t> date;
   FileInfo info;
-  if (Sys().GetFileInfo(zipFileName_, &info).ok()) date = info.modified;
+  if (sys_.GetFileInfo(zipFileName_, &info).ok()) date = info.modified;
 
   // The end record again, with the archive comment as stored.
   const uint64_t recordAndComment = kEndSize + end_.commentLength;
@@ -236,7 +236,7 @@ std::optional<int64_t> TArchive::CopyVolumes(WritableFile& out) {
     records[i].copied = true;
     const uint8_t* c = central.data() + records[i].at;
     if (OnMessage) {
-      std::string shown = ConvertEntryText(stored, c[5], c[4], Get16(c + 8), CodePage);
+      std::string shown = ConvertEntryText(sys_, stored, c[5], c[4], Get16(c + 8), CodePage);
       std::replace(shown.begin(), shown.end(), '/', '\\');
       OnMessage(*this, 0, "Copying: " + shown);
     }

@@ -50,9 +50,9 @@ TPasswordDlg::TPasswordDlg(const std::string& formCaption, const std::string& pr
   };
 }
 
-int TPasswordDlg::Run() {
+int TPasswordDlg::Run(UiPort& ui) {
   modalResult = 0;
-  Ui().ShowModal(*this);
+  ui.ShowModal(*this);
   return modalResult == 0 ? kResultCancel : modalResult;
 }
 

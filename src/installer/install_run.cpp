@@ -124,7 +124,7 @@ void ShowInterrupted() {
 void ExpandArchive(RunState& run, const std::string& archiveName, const std::string& folder) {
   std::string reason;
   {
-    TArchive archive;
+    TArchive archive(Sys(), Ui());
     archive.OnProgress = [&run](TArchive& sender, int, const std::string&, int64_t) {
       if (run.stopRequested) sender.CancelRequested = true;
     };

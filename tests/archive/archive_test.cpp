@@ -8,7 +8,6 @@
 #include "forms/scripted_port.h"
 #include "platform/testing/temp_drives.h"
 #include "support/messages.h"
-#include "support/scoped.h"
 #include "support/shell.h"
 #include "support/zip_builder.h"
 
@@ -26,12 +25,12 @@ class ArchiveTest : public ::testing::Test {
   void SetUp() override {
     drives_.WriteFile("C:\\w\\.keep", "");
     host_ = drives_.Host("C:\\w");
-    ASSERT_TRUE(Sys().SetCurrentFolder("C:\\w").ok());
+    ASSERT_TRUE(sys_->SetCurrentFolder("C:\\w").ok());
   }
 
   // Reads name into a fresh component that records its events.
   std::unique_ptr<TArchive> Open(const std::string& name, bool unattended = false) {
-    auto a = std::make_unique<TArchive>();
+    auto a = std::make_unique<TArchive>(*sys_, port_);
     a->Unattended = unattended;
     a->UseDirOnlyEntries = useDirOnly_;
     a->OnDirUpdate = [this](TArchive&) { ++dirUpdates_; };
@@ -56,8 +55,8 @@ class ArchiveTest : public ::testing::Test {
   }
 
   TempDrives drives_;
+  Platform* sys_ = &drives_.platform();  // what the components are given
   ScriptedPort port_;
-  ScopedUi ui_{&port_};
   std::string host_;
   bool useDirOnly_ = false;
   int dirUpdates_ = 0;
@@ -136,7 +135,7 @@ for z in zipfile.ZipFile('arc.zip').infolist():
 TEST_F(ArchiveTest, EventsCountEveryRecordAndANewNameReplacesTheList) {
   Write("h.zip", BuildZip({Item("d/"), Item("d/x"), Item("y")}).bytes);
   Write("g.zip", BuildZip({Item("only")}).bytes);
-  TArchive a;
+  TArchive a(*sys_, port_);
   std::vector<std::pair<int, std::string>> seen;
   a.OnNewName = [&](TArchive& sender, int n, const ArchiveEntry& e) {
     EXPECT_EQ(&sender, &a);
@@ -201,7 +200,7 @@ with zipfile.ZipFile('py.zip', 'w') as z:
   EXPECT_EQ(Names(*a), (std::vector<std::string>{"été\\dà.txt", "café", "café", "é", "‚", "ç"}));
   EXPECT_EQ(a->Entries()[0].EntryComment, "résumé");
 
-  a = std::make_unique<TArchive>();
+  a = std::make_unique<TArchive>(*sys_, port_);
   a->CodePage = CodePageMode::Oem;
   a->SetZipFileName("raw.zip");
   EXPECT_EQ(a->Entries()[1].EntryName, "caf├®");
@@ -346,7 +345,7 @@ TEST_F(ArchiveTest, NotAnArchiveMissingAndEmpty) {
 
 TEST_F(ArchiveTest, FailuresOfHandlersAreReportedNotThrown) {
   Write("two.zip", BuildZip({Item("a"), Item("b")}).bytes);
-  TArchive a;
+  TArchive a(*sys_, port_);
   a.OnNewName = [](TArchive&, int, const ArchiveEntry&) { throw std::runtime_error(" boom"); };
   a.SetZipFileName("two.zip");
   EXPECT_EQ(a.LastMessage(), MessageFallback(10202) + " boom");
@@ -392,8 +391,8 @@ class DriveWrapper : public PlatformWrapper {
 
 class VolumeTest : public ArchiveTest {
  protected:
+  VolumeTest() { sys_ = &wrapper_; }
   DriveWrapper wrapper_{&drives_.platform()};
-  ScopedSys sys_{wrapper_};
 };
 
 TEST_F(VolumeTest, DrivesThatCannotBeUsed) {

@@ -54,7 +54,7 @@ class ExtractRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
     drives_.WriteFile("C:\\w\\arc.zip", testing::BuildZip({testing::Item("doc/a.txt", "A")}).bytes);
-    ASSERT_TRUE(Sys().SetCurrentFolder("C:\\w").ok());
+    ASSERT_TRUE(drives_.platform().SetCurrentFolder("C:\\w").ok());
     g_version = 170;
     g_exec = [this](UnzipRequest* r) {
       ++execs_;
@@ -85,10 +85,8 @@ class ExtractRequestTest : public ::testing::Test {
 
   TempDrives drives_;
   ScriptedPort port_;
-  ScopedUi ui_{&port_};
   ModuleWrapper modules_{&drives_.platform()};
-  ScopedSys sys_{modules_};
-  TArchive archive_;
+  TArchive archive_{modules_, port_};
   Seen seen_;
   int execs_ = 0;
   int32_t lastAnswer_ = 0;
@@ -374,16 +372,16 @@ TEST_F(ExtractRequestTest, PasswordLimitsKeepWholeCharacters) {
 
 TEST(ExtractWithLibraryTest, EntriesWrittenUnderTheCurrentFolder) {
   TempDrives drives;
+  ScopedSys library(drives.platform());
   ScriptedPort port;
-  ScopedUi ui(&port);
   RegisterXtrDll();
   drives.WriteFile("C:\\dest\\doc\\a.txt", "old");
   const std::string host = drives.Host("C:\\dest");
   Sh("mkdir -p src/doc && echo new > src/doc/a.txt && seq 1 5000 > src/big.txt && cd src && "
      "zip -q -r ../ezx1.zip doc big.txt",
      host);
-  ASSERT_TRUE(Sys().SetCurrentFolder("C:\\dest").ok());
-  TArchive a;
+  ASSERT_TRUE(drives.platform().SetCurrentFolder("C:\\dest").ok());
+  TArchive a(drives.platform(), port);
   a.SetZipFileName("ezx1.zip");
   ASSERT_EQ(a.Entries().size(), 2u);
   for (const auto& e : a.Entries()) {
@@ -397,7 +395,7 @@ TEST(ExtractWithLibraryTest, EntriesWrittenUnderTheCurrentFolder) {
   EXPECT_EQ(drives.ReadFile("C:\\dest\\doc\\a.txt"), "new\n");
   EXPECT_EQ(drives.ReadFile("C:\\dest\\big.txt").size(),
             drives.ReadFile("C:\\dest\\src\\big.txt").size());
-  EXPECT_EQ(Sys().CurrentFolder(), "C:\\dest");
+  EXPECT_EQ(drives.platform().CurrentFolder(), "C:\\dest");
 }
 
 }  // namespace

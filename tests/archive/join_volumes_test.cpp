@@ -35,13 +35,13 @@ class JoinTest : public ::testing::Test {
   void SetUp() override {
     RegisterXtrDll();
     drives_.WriteFile("C:\\tmp\\x", "");
-    ASSERT_TRUE(Sys().RemoveFile("C:\\tmp\\x").ok());
+    ASSERT_TRUE(fault_.RemoveFile("C:\\tmp\\x").ok());
     archive_.TempDir = "C:\\tmp";
     archive_.ExtractOptions = ExtractDirNames | ExtractOverwrite;
   }
   std::vector<std::string> TempFiles() {
     std::vector<DirEntry> entries;
-    EXPECT_TRUE(Sys().ListDirectory("C:\\tmp", "*.*", &entries).ok());
+    EXPECT_TRUE(fault_.ListDirectory("C:\\tmp", "*.*", &entries).ok());
     std::vector<std::string> names;
     for (const auto& e : entries)
       if (e.name != "." && e.name != "..") names.push_back(e.name);
@@ -94,10 +94,10 @@ class JoinTest : public ::testing::Test {
 
   TempDrives drives_;
   ScriptedPort port_;
-  ScopedUi ui_{&port_};
   JoinPlatform fault_{&drives_.platform()};
-  ScopedSys sys_{fault_};
-  TArchive archive_;
+  // Joined sets are expanded by the library, which meets the faults too.
+  ScopedSys library_{fault_};
+  TArchive archive_{fault_, port_};
 };
 
 TEST_F(JoinTest, SetsMadeByZipExtractAsTheWholeArchiveDoes) {
@@ -116,10 +116,10 @@ TEST_F(JoinTest, SetsMadeByZipExtractAsTheWholeArchiveDoes) {
     auto name = [&](int n) {
       return "C:\\w\\" + set + (n < 10 ? "00" : "0") + std::to_string(n) + ".zip";
     };
-    while (Sys().GetAttributes(name(parts + 1), &attributes).ok()) ++parts;
+    while (fault_.GetAttributes(name(parts + 1), &attributes).ok()) ++parts;
     ASSERT_GT(parts, 2);
     const std::string last = name(parts);
-    ASSERT_TRUE(Sys().SetModifiedTime(last, 1500000000).ok());
+    ASSERT_TRUE(fault_.SetModifiedTime(last, 1500000000).ok());
     archive_.SetZipFileName(last);
     ASSERT_EQ(archive_.LastVolumeNumber(), parts - 1) << set;
     std::vector<std::string> copied;
@@ -127,11 +127,11 @@ TEST_F(JoinTest, SetsMadeByZipExtractAsTheWholeArchiveDoes) {
     archive_.OnProgress = [&](TArchive&, int kind, const std::string&, int64_t) {
       const auto names = TempFiles();
       FileInfo info;
-      if (kind == 3 && names.size() == 1 && Sys().GetFileInfo("C:\\tmp\\" + names[0], &info).ok())
+      if (kind == 3 && names.size() == 1 && fault_.GetFileInfo("C:\\tmp\\" + names[0], &info).ok())
         copied.push_back(names[0].substr(names[0].size() - 4) + std::to_string(info.modified));
     };
-    ASSERT_TRUE(Sys().MakeFolder("C:\\out" + set).ok());
-    ASSERT_TRUE(Sys().SetCurrentFolder("C:\\out" + set).ok());
+    ASSERT_TRUE(fault_.MakeFolder("C:\\out" + set).ok());
+    ASSERT_TRUE(fault_.SetCurrentFolder("C:\\out" + set).ok());
     archive_.ExtractSelected();
     EXPECT_EQ(archive_.ExtractedCount(), 3);
     EXPECT_TRUE(port_.boxes.empty());
@@ -186,7 +186,7 @@ TEST_F(JoinTest, EveryFailureHasItsNumberAndLeavesNoFile) {
       {11022, dir([](std::string& d) { Put16(d, 32, 0xFFFF); })},
       {11023, dir([](std::string& d) { Put16(d, kDirEnd + 20, 8); })},
       {11038, [&] { drives_.WriteFile("C:\\w\\set003.zip", "no end record"); }},
-      {11001, [&] { ASSERT_TRUE(Sys().RemoveFile("C:\\w\\set002.zip").ok()); }},
+      {11001, [&] { ASSERT_TRUE(fault_.RemoveFile("C:\\w\\set002.zip").ok()); }},
       {11027, [&] { archive_.TempDir = "C:\\absent\\"; }},
       {11027, [&] { fault_.failRenameAt = fault_.renames + 1; }},
       {11009, [&] { fault_.failWrite = true; }},

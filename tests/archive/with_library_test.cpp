@@ -13,6 +13,7 @@
 #include "platform/testing/temp_drives.h"
 #include "support/files.h"
 #include "support/messages.h"
+#include "support/scoped.h"
 #include "support/shell.h"
 #include "support/zip_builder.h"
 
@@ -58,10 +59,10 @@ class WithLibraryTest : public ::testing::Test {
   Expansion Expand(const std::string& folder, const std::string& bytes,
                    CodePageMode mode = CodePageMode::Auto) {
     drives_.WriteFile("C:\\w\\" + folder + "\\a.zip", bytes);
-    EXPECT_TRUE(Sys().SetCurrentFolder("C:\\w\\" + folder).ok());
+    EXPECT_TRUE(drives_.platform().SetCurrentFolder("C:\\w\\" + folder).ok());
     port_.boxes.clear();
     Expansion x;
-    TArchive a;
+    TArchive a(drives_.platform(), port_);
     a.CodePage = mode;
     a.SetZipFileName("a.zip");
     x.read = !a.ZipFileName().empty();
@@ -75,7 +76,7 @@ class WithLibraryTest : public ::testing::Test {
     }
     x.boxes = port_.BoxTexts();
     x.lastMessage = a.LastMessage();
-    EXPECT_TRUE(Sys().SetCurrentFolder("C:\\w").ok());
+    EXPECT_TRUE(drives_.platform().SetCurrentFolder("C:\\w").ok());
     return x;
   }
 
@@ -94,8 +95,8 @@ class WithLibraryTest : public ::testing::Test {
   }
 
   TempDrives drives_;
+  ScopedSys library_{drives_.platform()};
   ScriptedPort port_;
-  ScopedUi ui_{&port_};
   std::string host_;
 };
 

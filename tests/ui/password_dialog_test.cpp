@@ -75,7 +75,7 @@ TEST_F(QtPasswordTest, TypedPasswordComesBackOnOk) {
     }
     QTest::mouseClick(Button(w, "OkButton"), Qt::LeftButton);
   });
-  EXPECT_EQ(dialog.Run(), kResultOk);
+  EXPECT_EQ(dialog.Run(port_), kResultOk);
   EXPECT_EQ(dialog.Text(), "secret");
   // The window lived for the loop only, and never became the owner of boxes.
   EXPECT_EQ(port_.WindowOf(dialog), nullptr);
@@ -91,7 +91,7 @@ TEST_F(QtPasswordTest, EnterAnswersOkAndEscapeCancel) {
       QTest::keyClick(w.WidgetOf(widget), key);
       if (w.isVisible()) QTest::mouseClick(Button(w, otherwise), Qt::LeftButton);
     });
-    return dialog.Run();
+    return dialog.Run(port_);
   };
   WhenShown(dialog, [](FormWindow& w) { QTest::keyClicks(w.WidgetOf("Edit"), "secret"); });
   EXPECT_EQ(press("Edit", Qt::Key_Return, "CancelButton"), kResultOk);
@@ -107,7 +107,7 @@ TEST_F(QtPasswordTest, NoToAllAndTheCloseBox) {
     QTest::keyClicks(w.WidgetOf("Edit"), "abc");
     QTest::mouseClick(Button(w, "NoToAllButton"), Qt::LeftButton);
   });
-  EXPECT_EQ(dialog.Run(), kResultNoToAll);
+  EXPECT_EQ(dialog.Run(port_), kResultNoToAll);
 
   TPasswordDlg confirm("Mot de passe", "", 2);
   WhenShown(confirm, [&](FormWindow& w) {
@@ -115,7 +115,7 @@ TEST_F(QtPasswordTest, NoToAllAndTheCloseBox) {
     EXPECT_EQ(w.width(), 124 * 2 + 35);
     w.close();
   });
-  EXPECT_EQ(confirm.Run(), kResultCancel);
+  EXPECT_EQ(confirm.Run(port_), kResultCancel);
 }
 
 }  // namespace

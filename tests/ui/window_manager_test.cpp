@@ -150,7 +150,7 @@ TEST(WindowManagerTest, DialogsStayAboveTheirOwnersAndBelongToThem) {
     formOwner = TransientFor(form);
     form->close();
   });
-  password.Run();
+  password.Run(port);
   EXPECT_EQ(mainBoxOwner, main.winId());
   EXPECT_EQ(formOwner, main.winId());
   port.Unbind(mf);

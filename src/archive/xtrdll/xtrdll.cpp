@@ -79,7 +79,7 @@ Buffers& SpareBuffers() {
 }
 
 // DOS stamps are local time.
-int64_t DosTimeToEpoch(uint32_t timeDate) {
+int64_t DosTimeToEpoch(Platform& sys, uint32_t timeDate) {
   CivilTime t;
   t.second = int(timeDate & 0x1f) * 2;
   t.minute = int(timeDate >> 5) & 0x3f;
@@ -87,12 +87,12 @@ int64_t DosTimeToEpoch(uint32_t timeDate) {
   t.day = int(timeDate >> 16) & 0x1f;
   t.month = int((timeDate >> 21) & 0x0f);
   t.year = int((timeDate >> 25) & 0x7f) + 1980;
-  return Sys().LocalTimeToEpoch(t);
+  return sys.LocalTimeToEpoch(t);
 }
 
 // The forms a typed password may have in an archive: its UTF-8 bytes, then
 // as Windows tools store it, in the ANSI and the OEM code page; each once.
-std::vector<std::string> PasswordForms(std::string_view typed) {
+std::vector<std::string> PasswordForms(Platform& sys, std::string_view typed) {
   std::vector<std::string> forms{std::string(typed)};
   for (unsigned codePage : {kAnsiCodePage, kOemCodePage}) {
     // Each character's bytes, learnt from the platform's decoding of every byte.
@@ -101,7 +101,7 @@ std::vector<std::string> PasswordForms(std::string_view typed) {
     if (table.empty())
       for (int b = 0x80; b < 0x100; ++b) {
         const char c = char(b);
-        table.emplace(Sys().DecodeCodePage(codePage, std::string_view(&c, 1)), c);
+        table.emplace(sys.DecodeCodePage(codePage, std::string_view(&c, 1)), c);
       }
     std::string form;
     bool whole = true;
@@ -127,7 +127,7 @@ std::string CodeText(uint32_t code) { return " (erreur " + std::to_string(code) 
 
 class ExtractRun {
  public:
-  explicit ExtractRun(UnzipRequest& request) : r_(request) {}
+  ExtractRun(UnzipRequest& request, Platform& sys) : r_(request), sys_(sys) {}
   ~ExtractRun() {
     // A request made from a callback keeps its own.
     Buffers& spare = SpareBuffers();
@@ -161,6 +161,7 @@ class ExtractRun {
   Status MakeFolders(std::string_view relative);
 
   UnzipRequest& r_;
+  Platform& sys_;
   int32_t count_ = 0;
   bool stopped_ = false;
   bool noMorePasswords_ = false;
@@ -196,18 +197,17 @@ bool ExtractRun::OpenArchive() {
   std::string key = r_.archive;
   bool drive = key.size() >= 2 && key[1] == ':';
   if (drive && key.size() > 2 && key[2] != '\\')
-    key = Sys().DriveCurrentFolder(key[0]) + '|' + key;
+    key = sys_.DriveCurrentFolder(key[0]) + '|' + key;
   else if (!drive && key.rfind("\\\\", 0) != 0)
-    key = Sys().CurrentFolder() + '|' + key;
+    key = sys_.CurrentFolder() + '|' + key;
   // The open file tells its stamp without a second look-up of the path.
   FileInfo info;
-  Status st = Sys().OpenForRead(r_.archive, &archive_);
+  Status st = sys_.OpenForRead(r_.archive, &archive_);
   if (st.ok() && !archive_->Stamp(&info.size, &info.modified).ok())
-    st = Sys().GetFileInfo(r_.archive, &info);
+    st = sys_.GetFileInfo(r_.archive, &info);
   // A folder is told as a missing archive.
   uint32_t attributes = 0;
-  if (!st.ok() && Sys().GetAttributes(r_.archive, &attributes).ok() &&
-      (attributes & kAttrDirectory))
+  if (!st.ok() && sys_.GetAttributes(r_.archive, &attributes).ok() && (attributes & kAttrDirectory))
     st = Status::Error(kErrorFileNotFound);
   if (!st.ok()) {
     Message(std::string("Impossible d'ouvrir l'archive ") + r_.archive + CodeText(st.code()),
@@ -221,7 +221,7 @@ bool ExtractRun::OpenArchive() {
     cache.index.reset();
     auto index = std::make_shared<ZipIndex>();
     std::string error;
-    if (!index->Load(*archive_, info.size, &error)) {
+    if (!index->Load(sys_, *archive_, info.size, &error)) {
       Message(error + " (" + r_.archive + ")", kCodeInvalidData);
       return false;
     }
@@ -246,9 +246,9 @@ std::vector<uint32_t> ExtractRun::Select() {
     if (spec == "*.*") {
       every = true;
     } else if (xtr::HasWildcard(spec)) {
-      patterns.push_back(Sys().FoldCase(spec));
+      patterns.push_back(sys_.FoldCase(spec));
       shown.push_back(spec);
-    } else if (const std::vector<uint32_t> hits = index_->Find(spec); !hits.empty()) {
+    } else if (const std::vector<uint32_t> hits = index_->Find(sys_, spec); !hits.empty()) {
       picks.insert(picks.end(), hits.begin(), hits.end());
     } else {
       Message("Aucune entrée de l'archive ne correspond à " + spec + ".", kErrorFileNotFound);
@@ -289,8 +289,8 @@ int32_t ExtractRun::Execute() {
   if (!OpenArchive()) return 0;
   if (r_.baseDir != nullptr && *r_.baseDir != 0) {
     uint32_t attributes = 0;
-    Status st = Sys().FullPath(r_.baseDir, &target_);
-    if (st.ok()) st = Sys().GetAttributes(target_, &attributes);
+    Status st = sys_.FullPath(r_.baseDir, &target_);
+    if (st.ok()) st = sys_.GetAttributes(target_, &attributes);
     if (st.ok() && !(attributes & kAttrDirectory)) st = Status::Error(kErrorDirectory);
     if (!st.ok()) {
       Message(
@@ -301,7 +301,7 @@ int32_t ExtractRun::Execute() {
     if (target_.back() != '\\') target_.push_back('\\');
     shownTarget_ = target_;
   } else {
-    shownTarget_ = Sys().CurrentFolder();
+    shownTarget_ = sys_.CurrentFolder();
     if (shownTarget_.back() != '\\') shownTarget_.push_back('\\');
   }
 
@@ -326,12 +326,12 @@ int32_t ExtractRun::Execute() {
 
 Status ExtractRun::MakeFolders(std::string_view relative) {
   std::string path = target_ + std::string(relative);
-  if (Sys().IsFolder(path)) return Status::Ok();
+  if (sys_.IsFolder(path)) return Status::Ok();
   path = target_;
   for (size_t start = 0; start < relative.size();) {
     size_t stop = std::min(relative.find('\\', start), relative.size());
     path.append(relative.substr(start, stop - start));
-    Status st = Sys().MakeFolder(path);
+    Status st = sys_.MakeFolder(path);
     if (!st.ok() && st.code() != kErrorAlreadyExists) return st;
     path.push_back('\\');
     start = stop + 1;
@@ -351,7 +351,7 @@ std::vector<ExtractRun::Key> ExtractRun::Unlock(const ZipEntry& e, const uint8_t
     }
   };
   add({goodPassword_});
-  if (r_.password != nullptr) add(PasswordForms(r_.password));
+  if (r_.password != nullptr) add(PasswordForms(sys_, r_.password));
   int asks = std::clamp(r_.passwordReqCount, 0, 15);
   for (int i = 0; keys.empty() && i < asks && !noMorePasswords_; ++i) {
     UnzipCallbackInfo answer;
@@ -360,7 +360,7 @@ std::vector<ExtractRun::Key> ExtractRun::Unlock(const ZipEntry& e, const uint8_t
     if (answer.action == kActionNone) noMorePasswords_ = true;
     std::string given(answer.text, strnlen(answer.text, sizeof answer.text));
     if (answer.code != 1 || given.empty()) break;
-    add(PasswordForms(given));
+    add(PasswordForms(sys_, given));
   }
   return keys;
 }
@@ -401,12 +401,12 @@ bool ExtractRun::Extract(const ZipEntry& e) {
 
   const bool test = r_.testOnly != 0;
   const std::string dest = target_ + relative;
-  const int64_t stamp = DosTimeToEpoch(e.dosTimeDate);
+  const int64_t stamp = DosTimeToEpoch(sys_, e.dosTimeDate);
   // A plain overwrite needs nothing from the file in place: one call less
   // per entry.
   if (!test && (r_.overwrite == 0 || r_.freshen != 0 || r_.update != 0)) {
     FileInfo existing;
-    bool exists = Sys().GetFileInfo(dest, &existing).ok();
+    bool exists = sys_.GetFileInfo(dest, &existing).ok();
     if (exists && (existing.attributes & kAttrDirectory)) {
       Refuse(e, "Un dossier porte déjà le nom " + shownTarget_ + relative + ".", kSkipWriteError,
              kErrorAlreadyExists);
@@ -491,11 +491,11 @@ bool ExtractRun::Extract(const ZipEntry& e) {
   uint64_t sinceProgress = 0;
   for (size_t k = 0;; ++k) {
     if (!test) {
-      Status st = Sys().OpenReplacement(dest, &out);
+      Status st = sys_.OpenReplacement(dest, &out);
       size_t slash = relative.rfind('\\');
       if (st.code() == kErrorPathNotFound && slash != std::string::npos) {
         st = MakeFolders(relative.substr(0, slash));
-        if (st.ok()) st = Sys().OpenReplacement(dest, &out);
+        if (st.ok()) st = sys_.OpenReplacement(dest, &out);
       }
       if (!st.ok()) {
         Refuse(e, "Écriture impossible de " + shownTarget_ + relative + CodeText(st.code()),
@@ -563,14 +563,14 @@ bool ExtractRun::Extract(const ZipEntry& e) {
   // Unclosed, the new version goes and the file there stays as it was.
   out.reset();
   if (whole && written.ok() && !test) {
-    if (!stamped) (void)Sys().SetModifiedTime(dest, stamp);
+    if (!stamped) (void)sys_.SetModifiedTime(dest, stamp);
     // A file made on Unix keeps its execute bits and nothing else of its
     // mode: never read-only, which the next installation could not replace,
     // never setuid, setgid or sticky. A link is written as the file of its text.
     const uint32_t mode = e.externalAttributes >> 16;
     if (e.creatorHost == 3 && (mode & 0111) != 0 &&
         ((mode & 0170000) == 0100000 || (mode & 0170000) == 0))
-      (void)Sys().SetPermissions(dest, 0644 | (mode & 0111));
+      (void)sys_.SetPermissions(dest, 0644 | (mode & 0111));
   }
   if (whole && written.ok()) return true;
   if (!problem.empty()) {
@@ -596,7 +596,14 @@ extern "C" int32_t GetXtrDllVersion() { return morv::kXtrDllVersion; }
 
 extern "C" int32_t XtrDllExec(UnzipRequest* request) {
   if (request == nullptr || request->check != morv::kUnzipRequestCheck) return 0;
-  morv::ExtractRun run(*request);
+  // A C caller cannot hand the library a platform: the process's, taken once.
+  morv::Platform* sys = nullptr;
+  try {
+    sys = &morv::Sys();
+  } catch (...) {
+    return 0;
+  }
+  morv::ExtractRun run(*request, *sys);
   // Nothing may escape through the C boundary.
   try {
     return run.Execute();
