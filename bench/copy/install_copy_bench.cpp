@@ -156,9 +156,7 @@ class Bench {
     SourceRoot = "D:\\MORVANTEC";
     fsave_ = std::make_unique<TFSave>(mf_);
     port_.onShowModal = [this](Form&) { fsave_->btVAClick(); };
-    if (std::getenv("MORV_BENCH_DETAIL") != nullptr) SetSys(&timing_);
   }
-  ~Bench() { SetSys(&drives_.platform()); }
 
   std::string EditionFolder(int code) {
     return medium_ + "/MORVANTEC/" + (code == 0 ? "T_VOLARE" : "T_VOLARE Demo");
@@ -213,8 +211,9 @@ class Bench {
   TimingPlatform timing_{&drives_.platform()};
   std::string medium_;
   TimingPort port_;
-  ScopedUi ui_{&port_};
-  TMF mf_;
+  TMF mf_{std::getenv("MORV_BENCH_DETAIL") != nullptr ? static_cast<Platform&>(timing_)
+                                                      : drives_.platform(),
+          port_};
   std::unique_ptr<TFSave> fsave_;
 };
 

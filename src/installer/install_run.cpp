@@ -35,22 +35,22 @@ struct RunStopped {};
 
 // A safe point of the run, between two files: pending input runs, so that
 // "Annuler" is seen, and the run stops here when it was pressed.
-void SafePoint(const RunState& run) {
-  Ui().ProcessMessages();
+void SafePoint(UiPort& ui, const RunState& run) {
+  ui.ProcessMessages();
   if (run.stopRequested) throw RunStopped{};
 }
 
 // Creates folder and its parents. False also when it is not there
 // afterwards: CreateFolderPath says true for a root of a missing drive or a
 // short relative name without making anything.
-bool MakeDestination(const std::string& folder) {
-  return CreateFolderPath(folder) && FolderExists(folder);
+bool MakeDestination(Platform& sys, const std::string& folder) {
+  return CreateFolderPath(sys, folder) && FolderExists(sys, folder);
 }
 
 // Appends folder's files (listed, so hidden and system ones stay out).
-size_t AppendFiles(const std::string& folder, StringList& list) {
+size_t AppendFiles(const Services& s, const std::string& folder, StringList& list) {
   std::string listed;
-  const StringList items = ListFolder(NormalizePath(folder), "*.*", ListKinds::Files, &listed);
+  const StringList items = ListFolder(s, NormalizePath(folder), "*.*", ListKinds::Files, &listed);
   for (const std::string& item : items) list.push_back(listed + "\\" + item);
   return items.size();
 }
@@ -58,16 +58,16 @@ size_t AppendFiles(const std::string& folder, StringList& list) {
 // Appends the files a flat edition installs: its own folder's, then its
 // shared folder's; *own counts the first. A folder that cannot be listed
 // ends it, keeping what was appended.
-void AppendEditionFiles(const Product& p, StringList& list, size_t* own) {
-  *own = AppendFiles(SourceRoot + "\\" + p.displayName, list);
-  if (p.sharedFolder != nullptr) AppendFiles(SourceRoot + "\\" + p.sharedFolder, list);
+void AppendEditionFiles(const Services& s, const Product& p, StringList& list, size_t* own) {
+  *own = AppendFiles(s, SourceRoot + "\\" + p.displayName, list);
+  if (p.sharedFolder != nullptr) AppendFiles(s, SourceRoot + "\\" + p.sharedFolder, list);
 }
 
 // A source folder that is there but cannot be read (the medium taken out
 // after counting) is told at the end; an absent one is no edition here.
-bool NoteUnreadable(RunState& run, const std::string& folder) {
+bool NoteUnreadable(Platform& sys, RunState& run, const std::string& folder) {
   uint32_t attributes = 0;
-  const Status s = Sys().GetAttributes(NormalizePath(folder), &attributes);
+  const Status s = sys.GetAttributes(NormalizePath(folder), &attributes);
   if (s.ok() || s.code() == kErrorFileNotFound || s.code() == kErrorPathNotFound) return false;
   run.problems.push_back(NormalizePath(folder) + " : " + InOutProblemText(s.code()));
   return true;
@@ -80,14 +80,15 @@ void NoteFolderNotCreated(RunState& run, const std::string& productName, const T
 // Copies one gathered file into DestDir; the window shows it and stays
 // painted. False when the copy failed (the file is listed as a problem).
 bool CopyListedFile(TMF& mf, RunState& run, const std::string& path) {
-  if (!CreateFolderPath(NormalizePath(mf.DestDir))) {
+  if (!CreateFolderPath(mf.services().sys, NormalizePath(mf.DestDir))) {
     run.problems.push_back(path + " : dossier de destination " + mf.DestDir + " introuvable");
     return false;
   }
   mf.lb6.caption = path;
   mf.Touch();
-  const Status s = CopyOneFile(FileNameOfPath(path), NormalizePath(FolderOfPath(path)),
-                               NormalizePath(mf.DestDir + "\\"), &mf);
+  const Status s =
+      CopyOneFile(mf.services(), FileNameOfPath(path), NormalizePath(FolderOfPath(path)),
+                  NormalizePath(mf.DestDir + "\\"), &mf);
   if (!s.ok()) {
     run.problems.push_back(path + " : " + InOutProblemText(s.code()));
     return false;
@@ -100,31 +101,32 @@ bool CopyListedFile(TMF& mf, RunState& run, const std::string& path) {
 void AskDestination(TMF& mf, const std::string& productName) {
   mf.FSave->SetFolder(mf.DestDir);
   mf.FSave->caption = "SELECTION DU REPERTOIRE : " + productName;
-  Ui().ShowModal(*mf.FSave);
+  mf.services().ui.ShowModal(*mf.FSave);
 }
 
 // The installed folder as an absolute path, so that a relative name typed
 // in the dialog still locates the program from the desktop.
-std::string AbsoluteFolder(const std::string& folder) {
+std::string AbsoluteFolder(Platform& sys, const std::string& folder) {
   std::string full;
-  if (!Sys().FullPath(folder, &full).ok()) full = folder;
+  if (!sys.FullPath(folder, &full).ok()) full = folder;
   return NormalizePath(full + "\\");
 }
 
-void ShowInterrupted() {
+void ShowInterrupted(UiPort& ui) {
   // The cursor would otherwise stay busy over a window that waits for input.
-  Ui().SetCursor(Cursor::Default);
-  PlainBox(Ui(), kInterruptedText);
+  ui.SetCursor(Cursor::Default);
+  PlainBox(ui, kInterruptedText);
 }
 
 // Expands one archive of the current folder entry by entry. It is deleted
 // only when every entry came out, since its content would be lost. A stop
 // asked for meanwhile ends the entry under way (the library leaves nothing
 // of it) and the run.
-void ExpandArchive(RunState& run, const std::string& archiveName, const std::string& folder) {
+void ExpandArchive(const Services& s, RunState& run, const std::string& archiveName,
+                   const std::string& folder) {
   std::string reason;
   {
-    TArchive archive(Sys(), Ui());
+    TArchive archive(s.sys, s.ui);
     archive.OnProgress = [&run](TArchive& sender, int, const std::string&, int64_t) {
       if (run.stopRequested) sender.CancelRequested = true;
     };
@@ -153,15 +155,16 @@ void ExpandArchive(RunState& run, const std::string& archiveName, const std::str
     }
   }
   if (reason.empty()) {
-    if (Status s = Sys().RemoveFile(archiveName); !s.ok())
-      run.problems.push_back(folder + "\\" + archiveName + " : " + InOutProblemText(s.code()));
+    if (Status removed = s.sys.RemoveFile(archiveName); !removed.ok())
+      run.problems.push_back(folder + "\\" + archiveName + " : " +
+                             InOutProblemText(removed.code()));
     return;
   }
   const std::string text = "L'archive " + folder + "\\" + archiveName +
                            " n'a pas été entièrement décompressée : " + reason +
                            ".\r\n\r\nElle a été laissée dans le dossier d'installation.";
   ++run.archiveProblems;
-  PlainBox(Ui(), text);
+  PlainBox(s.ui, text);
 }
 
 std::string ProblemsText(const StringList& problems) {
@@ -193,121 +196,126 @@ std::string StoppedText(const StringList& installed, const std::string& partial,
 }  // namespace
 
 void CountProductFiles(TMF& mf, int code) {
+  const Services& s = mf.services();
   try {
     const Product* p = FindProduct(code);
     CurrentProductName = p->displayName;
     // A tree edition copies its whole tree, so that is what it counts.
     if (p->mode == CopyMode::Tree) {
       StringList dirList;
-      ListTree(NormalizePath(SourceRoot + "\\" + CurrentProductName), mf.CountList, dirList);
+      ListTree(s, NormalizePath(SourceRoot + "\\" + CurrentProductName), mf.CountList, dirList);
       return;
     }
     size_t own = 0;
-    AppendEditionFiles(*p, mf.CountList, &own);
+    AppendEditionFiles(s, *p, mf.CountList, &own);
   } catch (const std::exception&) {
     // A missing folder contributes nothing.
   }
 }
 
 void GatherProductFiles(TMF& mf, RunState& run, int code) {
+  const Services& s = mf.services();
   const Product& p = *FindProduct(code);
   CurrentProductName = p.displayName;
   DestFolderName = DefaultDestFolderName(code, SuiteMarker);
   mf.CopyList.clear();
   run.ownFileCount = 0;
   try {
-    AppendEditionFiles(p, mf.CopyList, &run.ownFileCount);
+    AppendEditionFiles(s, p, mf.CopyList, &run.ownFileCount);
   } catch (const std::exception&) {
     // A missing shared folder keeps the edition's own files.
-    if (!NoteUnreadable(run, SourceRoot + "\\" + p.displayName) && p.sharedFolder != nullptr)
-      NoteUnreadable(run, SourceRoot + "\\" + p.sharedFolder);
+    if (!NoteUnreadable(s.sys, run, SourceRoot + "\\" + p.displayName) && p.sharedFolder != nullptr)
+      NoteUnreadable(s.sys, run, SourceRoot + "\\" + p.sharedFolder);
   }
 }
 
 void CopyGatheredFiles(TMF& mf, RunState& run) {
+  const Services& s = mf.services();
   if (mf.CopyList.empty()) return;
   try {
     mf.DestDir = NormalizePath("C:\\MORVANTEC\\" + DestFolderName + "\\");
-    if (!MakeDestination(mf.DestDir)) {
+    if (!MakeDestination(s.sys, mf.DestDir)) {
       NoteFolderNotCreated(run, CurrentProductName, mf);
       return;
     }
     AskDestination(mf, CurrentProductName);
     if (mf.DestDir.empty()) return;
-    if (!MakeDestination(mf.DestDir)) {
+    if (!MakeDestination(s.sys, mf.DestDir)) {
       NoteFolderNotCreated(run, CurrentProductName, mf);
       ShortcutsOffered = true;
       return;
     }
-    Ui().SetCursor(Cursor::HourGlass);
-    Ui().RepaintNow(mf);
+    s.ui.SetCursor(Cursor::HourGlass);
+    s.ui.RepaintNow(mf);
     for (size_t i = 0; i < mf.CopyList.size(); ++i) {
-      SafePoint(run);
+      SafePoint(s.ui, run);
       if (CopyListedFile(mf, run, mf.CopyList[i]) && i < run.ownFileCount &&
           run.installedFolder.empty())
-        run.installedFolder = AbsoluteFolder(mf.DestDir);
-      Ui().RepaintNow(mf);
+        run.installedFolder = AbsoluteFolder(s.sys, mf.DestDir);
+      s.ui.RepaintNow(mf);
       mf.AdvanceProgress();
-      Ui().RepaintNow(mf);
+      s.ui.RepaintNow(mf);
     }
     mf.lb6.caption.clear();
-    Ui().SetCursor(Cursor::Default);
+    s.ui.SetCursor(Cursor::Default);
     ShortcutsOffered = true;
   } catch (const std::exception&) {
-    ShowInterrupted();
+    ShowInterrupted(s.ui);
   }
 }
 
 void InstallTreeProduct(TMF& mf, RunState& run, const std::string& name) {
+  const Services& s = mf.services();
   run.installedFolder.clear();
   run.brought.clear();
   try {
     TreeFileList.clear();
     mf.DestDir = NormalizePath("C:\\MORVANTEC\\" + name + "\\");
-    ListTree(NormalizePath(SourceRoot + "\\" + name), TreeFileList, mf.DirList);
-    if (TreeFileList.empty()) NoteUnreadable(run, SourceRoot + "\\" + name);
-    if (!MakeDestination(NormalizePath(mf.DestDir))) {
+    ListTree(s, NormalizePath(SourceRoot + "\\" + name), TreeFileList, mf.DirList);
+    if (TreeFileList.empty()) NoteUnreadable(s.sys, run, SourceRoot + "\\" + name);
+    if (!MakeDestination(s.sys, NormalizePath(mf.DestDir))) {
       NoteFolderNotCreated(run, name, mf);
       return;
     }
     AskDestination(mf, name);
     // A cancelled dialog leaves DestDir empty, and creating it fails.
-    if (!MakeDestination(NormalizePath(mf.DestDir))) {
+    if (!MakeDestination(s.sys, NormalizePath(mf.DestDir))) {
       NoteFolderNotCreated(run, name, mf);
       return;
     }
-    Ui().SetCursor(Cursor::HourGlass);
-    Ui().RepaintNow(mf);
+    s.ui.SetCursor(Cursor::HourGlass);
+    s.ui.RepaintNow(mf);
     for (const std::string& path : TreeFileList) {
-      SafePoint(run);
+      SafePoint(s.ui, run);
       if (CopyListedFile(mf, run, path)) {
-        if (run.installedFolder.empty()) run.installedFolder = AbsoluteFolder(mf.DestDir);
-        run.brought.insert(Sys().FoldCase(FileNameOfPath(path)));
+        if (run.installedFolder.empty()) run.installedFolder = AbsoluteFolder(s.sys, mf.DestDir);
+        run.brought.insert(s.sys.FoldCase(FileNameOfPath(path)));
       }
       mf.AdvanceProgress();
-      Ui().RepaintNow(mf);
+      s.ui.RepaintNow(mf);
     }
     std::string folder;
-    StringList archives = ListFolder(mf.DestDir, "ezx*.zip", ListKinds::Files, &folder);
+    StringList archives = ListFolder(s, mf.DestDir, "ezx*.zip", ListKinds::Files, &folder);
     std::erase_if(archives, [&](const std::string& name) {
-      return run.brought.count(Sys().FoldCase(name)) == 0;
+      return run.brought.count(s.sys.FoldCase(name)) == 0;
     });
     if (!archives.empty()) {
-      Ui().SetCursor(Cursor::HourGlass);
-      for (const std::string& archive : archives) ExpandArchive(run, archive, folder);
-      Ui().SetCursor(Cursor::Default);
+      s.ui.SetCursor(Cursor::HourGlass);
+      for (const std::string& archive : archives) ExpandArchive(s, run, archive, folder);
+      s.ui.SetCursor(Cursor::Default);
     }
     mf.lb6.caption.clear();
-    Ui().SetCursor(Cursor::Default);
+    s.ui.SetCursor(Cursor::Default);
   } catch (const std::exception&) {
-    ShowInterrupted();
+    ShowInterrupted(s.ui);
   }
 }
 
 void InstallRun(TMF& mf, RunState& run) {
+  const Services& s = mf.services();
   try {
     if (mf.FSave == nullptr) {
-      PlainBox(Ui(), kNoDialogText);
+      PlainBox(s.ui, kNoDialogText);
       return;
     }
     ShortcutsOffered = false;
@@ -333,7 +341,7 @@ void InstallRun(TMF& mf, RunState& run) {
         const Product* p = selected[next];
         run.installedFolder.clear();
         // Input that waited during the last copies, before another dialog opens.
-        SafePoint(run);
+        SafePoint(s.ui, run);
         if (p->mode == CopyMode::Flat) {
           GatherProductFiles(mf, run, p->code);
           CopyGatheredFiles(mf, run);
@@ -360,8 +368,8 @@ void InstallRun(TMF& mf, RunState& run) {
     if (run.stopRequested) {
       for (; next < selected.size(); ++next) notInstalled.push_back(selected[next]->displayName);
       mf.lb6.caption.clear();
-      Ui().SetCursor(Cursor::Default);
-      InformationBox(Ui(), StoppedText(installed, partial, notInstalled, run.problems));
+      s.ui.SetCursor(Cursor::Default);
+      InformationBox(s.ui, StoppedText(installed, partial, notInstalled, run.problems));
       return;
     }
     mf.ShowDone(AnyFileCopied, ShortcutsOffered);
@@ -369,10 +377,10 @@ void InstallRun(TMF& mf, RunState& run) {
       mf.lbRC1.caption = AnyFileCopied ? kPartialCopyText : kNothingCopiedText;
       mf.Touch();
     }
-    if (!run.problems.empty()) PlainBox(Ui(), ProblemsText(run.problems));
+    if (!run.problems.empty()) PlainBox(s.ui, ProblemsText(run.problems));
   } catch (const std::exception&) {
-    ConfirmationBox(Ui(), kRunFailureText, BoxButtons::Ok);
-    Ui().Terminate();
+    ConfirmationBox(s.ui, kRunFailureText, BoxButtons::Ok);
+    s.ui.Terminate();
   }
 }
 

@@ -47,7 +47,7 @@ void GroupLabel(Control& c, const char* caption) {
 
 }  // namespace
 
-TMF::TMF() : Form("MF") {
+TMF::TMF(Platform& sys, UiPort& ui) : Form("MF"), services_{sys, ui} {
   caption = "INSTALLATION DES LOGICIELS ET MISES A JOUR - MORVANTEC";
   clientWidth = 787;
   clientHeight = 378;
@@ -135,7 +135,7 @@ TMF::TMF() : Form("MF") {
 
 void TMF::FormCreate() {
   Discovery found;
-  if (RunStartupDiscovery(&found)) {
+  if (RunStartupDiscovery(services_, &found)) {
     licenc.text = found.licenceText;
     for (int code : found.presentCodes) Box(code).enabled = true;
   }
@@ -181,9 +181,9 @@ void TMF::rgARClick() {
     Touch();
     return;
   }
-  const int answer = ConfirmationBox(Ui(), "Abandon de la procédure ?", BoxButtons::YesNo);
+  const int answer = ConfirmationBox(services_.ui, "Abandon de la procédure ?", BoxButtons::YesNo);
   if (answer == kResultYes) {
-    Ui().CloseForm(*this);
+    services_.ui.CloseForm(*this);
   } else if (answer == kResultNo) {
     rgAR.itemIndex = -1;
   }
@@ -205,7 +205,7 @@ void TMF::btContClick() {
   }
   running_ = false;
   Touch();
-  if (run.stopRequested) Ui().CloseForm(*this);
+  if (run.stopRequested) services_.ui.CloseForm(*this);
 }
 
 void TMF::btRacClick() {
@@ -220,7 +220,7 @@ void TMF::btannClick() {
     run.stopRequested = true;
     return;
   }
-  Ui().CloseForm(*this);
+  services_.ui.CloseForm(*this);
 }
 
 void TMF::FormCloseBox() { btannClick(); }

@@ -8,6 +8,7 @@
 #include "forms/form.h"
 #include "installer/globals.h"
 #include "installer/run_state.h"
+#include "installer/services.h"
 
 namespace morv {
 
@@ -17,7 +18,9 @@ enum class WizardState { Selecting, Licence, Ready, Running, Done };
 
 class TMF : public Form {
  public:
-  TMF();
+  // The window, its dialog and the procedures it runs use sys and ui.
+  TMF(Platform& sys, UiPort& ui);
+  const Services& services() const { return services_; }
 
   // Handlers of the window's event table.
   void FormCreate();
@@ -100,6 +103,7 @@ class TMF : public Form {
   Control& btann = Add("btann", ControlKind::Button, nullptr, 638, 344, 130, 25);
 
  private:
+  Services services_;
   WizardState state_ = WizardState::Selecting;
   bool running_ = false;
 };

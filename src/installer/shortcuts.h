@@ -11,7 +11,7 @@ namespace morv {
 // (a full Windows path) starting in target's folder with show command 5, and
 // beside it whatever the host needs to start the program from the desktop.
 // An existing file of that name is replaced.
-Status CreateDesktopShortcut(const std::string& target, const std::string& name);
+Status CreateDesktopShortcut(Platform& sys, const std::string& target, const std::string& name);
 
 class TMF;
 struct RunState;

@@ -346,6 +346,11 @@ class PlatformWrapper : public Platform {
   explicit PlatformWrapper(Platform* target) : target_(target) {}
   Platform* target() const { return target_; }
 
+ protected:
+  // For a wrapper that stands for one platform, then another.
+  void Retarget(Platform* target) { target_ = target; }
+
+ public:
   std::string CurrentFolder() override { return target_->CurrentFolder(); }
   Status SetCurrentFolder(const std::string& p) override { return target_->SetCurrentFolder(p); }
   std::string DriveCurrentFolder(char l) override { return target_->DriveCurrentFolder(l); }

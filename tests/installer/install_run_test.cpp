@@ -38,7 +38,7 @@ class InstallRunTest : public ::testing::Test {
     RegisterXtrDll();
     ResetGlobals();
     medium_ = drives_.MapSampleMedium('D', &marksKept_);
-    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\").ok());
+    ASSERT_TRUE(sys_.SetCurrentFolder("D:\\").ok());
     mf_.FormCreate();
     fsave_ = std::make_unique<TFSave>(mf_);
     // Each dialog is confirmed with the folder it proposes.
@@ -60,11 +60,11 @@ class InstallRunTest : public ::testing::Test {
   void Run() { mf_.btContClick(); }
   bool Exists(const std::string& path) {
     uint32_t attributes = 0;
-    return Sys().GetAttributes(path, &attributes).ok();
+    return sys_.GetAttributes(path, &attributes).ok();
   }
   uint32_t Attributes(const std::string& path) {
     uint32_t attributes = 0;
-    EXPECT_TRUE(Sys().GetAttributes(path, &attributes).ok()) << path;
+    EXPECT_TRUE(sys_.GetAttributes(path, &attributes).ok()) << path;
     return attributes;
   }
   std::string Medium(const std::string& relative) {
@@ -72,11 +72,14 @@ class InstallRunTest : public ::testing::Test {
   }
 
   TempDrives drives_;
+  // What the window is given; a test swaps a faulty platform in for a while,
+  // and the extraction library meets it too.
+  SwitchablePlatform sys_{drives_.platform()};
+  ScopedSys library_{sys_};
   std::string medium_;
   bool marksKept_ = false;
   ScriptedPort port_;
-  ScopedUi ui_{&port_};
-  TMF mf_;
+  TMF mf_{sys_, port_};
   std::unique_ptr<TFSave> fsave_;
   std::vector<std::string> captions_;
 };
@@ -135,7 +138,7 @@ TEST_F(InstallRunTest, WholeRunInstallsFlatAndTreeEditionsInCatalogueOrder) {
   mf_.Box(1).checked = true;  // checked only now: never installed
   mf_.btRacClick();
   std::string desktop;
-  ASSERT_TRUE(Sys().DesktopFolder(&desktop).ok());
+  ASSERT_TRUE(sys_.DesktopFolder(&desktop).ok());
   for (const char* name : {"T_VOLARE", "PRIMSKET", "MIRALD", "ORNA"}) {
     EXPECT_TRUE(Exists(desktop + "\\" + name + ".LNK")) << name;
     EXPECT_TRUE(Exists(desktop + "\\" + name + ".desktop")) << name;
@@ -175,7 +178,7 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndNeverReplaceAGoodFile) {
   drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe", "bonne version");
   FaultPlatform faults(&drives_.platform());
   {
-    ScopedSys use(faults);
+    ScopedSwitch use(sys_, faults);
     faults.failCopyAt = 2;  // T_VOLARE.exe, after Lisezmoi.txt in listing order
     Select({0});
     Run();
@@ -198,7 +201,7 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndNeverReplaceAGoodFile) {
     again.failCopyAt = 2;
     again.failCopyCode = code;
     {
-      ScopedSys use(again);
+      ScopedSwitch use(sys_, again);
       port_.boxes.clear();
       mf_.btCont.visible = true;
       Run();
@@ -209,7 +212,7 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndNeverReplaceAGoodFile) {
   }
   // No temporary file is left behind.
   std::vector<DirEntry> entries;
-  ASSERT_TRUE(Sys().ListDirectory("C:\\MORVANTEC\\T_VOLARE", "*.tmp", &entries).ok());
+  ASSERT_TRUE(sys_.ListDirectory("C:\\MORVANTEC\\T_VOLARE", "*.tmp", &entries).ok());
   EXPECT_TRUE(entries.empty());
 }
 
@@ -240,7 +243,7 @@ TEST_F(InstallRunTest, ArchivesThatDoNotExpandWholeAreKeptWithOneMessage) {
   FaultPlatform faults(&drives_.platform());
   faults.failModule = "XTRDLL.DLL";
   {
-    ScopedSys use(faults);
+    ScopedSwitch use(sys_, faults);
     mf_.btCont.visible = true;  // a second run, as if started anew
     Run();
   }
@@ -278,7 +281,7 @@ TEST_F(InstallRunTest, OnlyThisRunsArchivesAreExpanded) {
 
 TEST_F(InstallRunTest, ShortcutsPointOnlyAtInstalledProgramsWithAbsoluteTargets) {
   // ORNA in a folder typed as a relative name; T_VOLARE Demo cancelled.
-  ASSERT_TRUE(CreateFolderPath("C:\\Logiciels"));
+  ASSERT_TRUE(CreateFolderPath(sys_, "C:\\Logiciels"));
   port_.onShowModal = [this](Form&) {
     if (fsave_->caption.find("Demo") != std::string::npos) return fsave_->btANClick();
     if (fsave_->caption.find("ORNA") != std::string::npos) {
@@ -294,7 +297,7 @@ TEST_F(InstallRunTest, ShortcutsPointOnlyAtInstalledProgramsWithAbsoluteTargets)
   port_.boxes.clear();
   mf_.btRacClick();
   std::string desktop;
-  ASSERT_TRUE(Sys().DesktopFolder(&desktop).ok());
+  ASSERT_TRUE(sys_.DesktopFolder(&desktop).ok());
   EXPECT_FALSE(Exists(desktop + "\\T_VOLARE Demo.LNK"));
   const std::string link = drives_.ReadFile(desktop + "\\ORNA.LNK");
   EXPECT_NE(link.find("C:\\Logiciels\\ORNA.exe"), std::string::npos);
@@ -305,9 +308,9 @@ TEST_F(InstallRunTest, AShortcutThatCannotBeWrittenIsReportedFirst) {
   Select({0});
   Run();
   std::string desktop;
-  ASSERT_TRUE(Sys().DesktopFolder(&desktop).ok());
+  ASSERT_TRUE(sys_.DesktopFolder(&desktop).ok());
   // A folder where the link should go: the link cannot replace it.
-  ASSERT_TRUE(CreateFolderPath(desktop + "\\T_VOLARE.LNK"));
+  ASSERT_TRUE(CreateFolderPath(sys_, desktop + "\\T_VOLARE.LNK"));
   port_.boxes.clear();
   mf_.btRacClick();
   const auto texts = port_.BoxTexts();
@@ -318,7 +321,7 @@ TEST_F(InstallRunTest, AShortcutThatCannotBeWrittenIsReportedFirst) {
 
 TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
   // A folder where a program should go, and a good file from an earlier run.
-  ASSERT_TRUE(CreateFolderPath("C:\\MORVANTEC\\ORNA\\ORNA.exe"));
+  ASSERT_TRUE(CreateFolderPath(sys_, "C:\\MORVANTEC\\ORNA\\ORNA.exe"));
   drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe", "bonne version");
   // The disk fills up during T_VOLARE; an archive climbs out of its folder.
   drives_.WriteFile("D:\\MORVANTEC\\MIRALD\\ezx9.zip", "");
@@ -331,7 +334,7 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
       medium_ + "/MORVANTEC/MIRALD");
   FaultPlatform faults(&drives_.platform());
   {
-    ScopedSys use(faults);
+    ScopedSwitch use(sys_, faults);
     port_.onShowModal = [this, &faults](Form&) {
       captions_.push_back(fsave_->caption);
       faults.diskSpace = fsave_->caption.find("T_VOLARE") != std::string::npos ? 10 : -1;
@@ -342,7 +345,7 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
   }
 
   EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"), "bonne version");
-  EXPECT_TRUE(FolderExists("C:\\MORVANTEC\\ORNA\\ORNA.exe"));
+  EXPECT_TRUE(FolderExists(sys_, "C:\\MORVANTEC\\ORNA\\ORNA.exe"));
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\ORNA\\orna.cfg"));  // the run went on
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ok.txt"));
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx9.zip"));  // kept: one entry refused
@@ -369,7 +372,7 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
     gone.vanishDrive = 'D';
     gone.vanishAfter = after;
     {
-      ScopedSys use(gone);
+      ScopedSwitch use(sys_, gone);
       port_.boxes.clear();
       port_.onShowModal = [this](Form&) { fsave_->btVAClick(); };
       mf_.btCont.visible = true;
@@ -400,7 +403,7 @@ TEST_F(InstallRunTest, AnnulerDuringAnExtractionStopsTheRunAtOnce) {
     // Inside an extraction callback, with the entry half written (under
     // its own name or a passing one).
     std::vector<DirEntry> partial;
-    if (Sys().ListDirectory("C:\\MORVANTEC\\MIRALD\\gros", "*", &partial).ok() &&
+    if (sys_.ListDirectory("C:\\MORVANTEC\\MIRALD\\gros", "*", &partial).ok() &&
         partial.size() > 2 && presses++ == 0)
       mf_.btannClick();
   };
@@ -413,7 +416,8 @@ TEST_F(InstallRunTest, AnnulerDuringAnExtractionStopsTheRunAtOnce) {
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\MIRALD\\ezx1.zip"));
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\avant.txt"));
   // Nothing half written.
-  EXPECT_EQ(ListFolder("C:\\MORVANTEC\\MIRALD\\gros", "*.*", ListKinds::Files), StringList{});
+  EXPECT_EQ(ListFolder(mf_.services(), "C:\\MORVANTEC\\MIRALD\\gros", "*.*", ListKinds::Files),
+            StringList{});
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\MIRALD\\apres.txt"));
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx2.zip"));  // kept: not all of it came out
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\ORNA"));
@@ -436,7 +440,7 @@ TEST_F(InstallRunTest, TheCloseBoxBetweenTwoFilesStopsAfterTheFirst) {
   Run();
   EXPECT_EQ(captions_, (std::vector<std::string>{"SELECTION DU REPERTOIRE : T_VOLARE",
                                                  "SELECTION DU REPERTOIRE : PRIMSKET"}));
-  EXPECT_EQ(ListFolder("C:\\MORVANTEC\\PRIMSKET", "*.*", ListKinds::Files),
+  EXPECT_EQ(ListFolder(mf_.services(), "C:\\MORVANTEC\\PRIMSKET", "*.*", ListKinds::Files),
             StringList{"PRIMSKET.exe"});
   EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\PRIMSKET\\PRIMSKET.exe"),
             Medium("PRIMSKET/PRIMSKET.exe"));
@@ -565,7 +569,7 @@ TEST_F(InstallRunTest, AFullDiskLeavesNoHalfFileAndKeepsTheGoodOne) {
           "gros2.bin replaced");
     check(Exists("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.hlp"), "the run stopped");
     std::vector<DirEntry> temporaries;
-    check(Sys().ListDirectory("C:\\MORVANTEC\\T_VOLARE", "*.tmp", &temporaries).ok() &&
+    check(sys_.ListDirectory("C:\\MORVANTEC\\T_VOLARE", "*.tmp", &temporaries).ok() &&
               temporaries.empty(),
           "temporary file left");
     check(mf_.run.problems.size() == 1 &&
@@ -591,7 +595,7 @@ TEST_F(InstallRunTest, ADesktopThatCannotBeLocatedIsReported) {
   Run();
   NoDesktop noDesktop(&drives_.platform());
   {
-    ScopedSys use(noDesktop);
+    ScopedSwitch use(sys_, noDesktop);
     mf_.btRacClick();
   }
   const auto texts = port_.BoxTexts();
@@ -603,8 +607,9 @@ TEST_F(InstallRunTest, ADesktopThatCannotBeLocatedIsReported) {
 
 TEST_F(InstallRunTest, CopyOneFileLeavesASourceCopiedOntoItselfIntact) {
   const std::string before = drives_.ReadFile("D:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe");
-  EXPECT_TRUE(
-      CopyOneFile("t_volare.EXE", "D:\\MORVANTEC\\T_VOLARE", "d:\\morvantec\\t_volare\\").ok());
+  EXPECT_TRUE(CopyOneFile(mf_.services(), "t_volare.EXE", "D:\\MORVANTEC\\T_VOLARE",
+                          "d:\\morvantec\\t_volare\\")
+                  .ok());
   EXPECT_EQ(drives_.ReadFile("D:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"), before);
 }
 

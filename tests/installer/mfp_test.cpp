@@ -24,9 +24,11 @@ class MainWindowTest : public ::testing::Test {
     drives.MapDrive('D');
     drives.WriteFile("D:\\MORVANTEC\\licence.txt", "Contrat de licence\r\nPremi\xE8re ligne\r\n");
   }
-  void Edition(const std::string& name) { ASSERT_TRUE(CreateFolderPath("D:\\MORVANTEC\\" + name)); }
+  void Edition(const std::string& name) {
+    ASSERT_TRUE(CreateFolderPath(drives.platform(), "D:\\MORVANTEC\\" + name));
+  }
   void Start() {
-    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\").ok());
+    ASSERT_TRUE(drives.platform().SetCurrentFolder("D:\\").ok());
     mf.FormCreate();
   }
   std::vector<int> EnabledCodes() {
@@ -38,8 +40,7 @@ class MainWindowTest : public ::testing::Test {
 
   TempDrives drives;
   ScriptedPort port;
-  ScopedUi ui{&port};
-  TMF mf;
+  TMF mf{drives.platform(), port};
 };
 
 TEST_F(MainWindowTest, StartupEnablesPresentEditionsAndLoadsLicence) {
@@ -62,8 +63,8 @@ TEST_F(MainWindowTest, StartupEnablesPresentEditionsAndLoadsLicence) {
 
 TEST_F(MainWindowTest, MissingLicenceShowsTheBoxAndTerminates) {
   drives.MapDrive('E');
-  ASSERT_TRUE(CreateFolderPath("E:\\MORVANTEC\\T_VOLARE"));
-  ASSERT_TRUE(Sys().SetCurrentFolder("E:\\").ok());
+  ASSERT_TRUE(CreateFolderPath(drives.platform(), "E:\\MORVANTEC\\T_VOLARE"));
+  ASSERT_TRUE(drives.platform().SetCurrentFolder("E:\\").ok());
   mf.FormCreate();
   ASSERT_EQ(port.boxes.size(), 1u);
   EXPECT_EQ(port.boxes[0].request.text, "Fichiers absents : abandon de la procédure.");
@@ -247,7 +248,7 @@ TEST_F(MainWindowTest, RandomClicksOnBothWindowsStayDefined) {
   Edition("ORNA");
   Edition("MIRALD");
   Start();
-  ASSERT_TRUE(CreateFolderPath("C:\\MORVANTEC\\ORNA"));
+  ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\ORNA"));
   TFSave fsave(mf);
   std::mt19937 random(20261208);
   const int answers[] = {kResultYes, kResultNo, kResultCancel, kResultOk};
@@ -274,7 +275,7 @@ TEST_F(MainWindowTest, RandomClicksOnBothWindowsStayDefined) {
         }
       }
     };
-    Ui().ShowModal(fsave);
+    port.ShowModal(fsave);
     mf.ShowDone(random() % 2 == 0, random() % 2 == 0);
   };
   auto onPage = [&](const Control& c) {
@@ -282,7 +283,8 @@ TEST_F(MainWindowTest, RandomClicksOnBothWindowsStayDefined) {
     if (c.parent == &mf.Pan_2) return mf.IsAbove(mf.Pan_2, mf.Pan_1) || !mf.Pan_1.visible;
     return true;
   };
-  const StringList mediumBefore = ListFolder("D:\\MORVANTEC", "*.*", ListKinds::Both);
+  const StringList mediumBefore =
+      ListFolder(mf.services(), "D:\\MORVANTEC", "*.*", ListKinds::Both);
   for (int step = 0; step < 400; ++step) {
     mf.closeRequested = false;
     switch (random() % 7) {
@@ -325,7 +327,7 @@ TEST_F(MainWindowTest, RandomClicksOnBothWindowsStayDefined) {
   }
   // Only the general error box's known text ever appears, and the medium is untouched.
   for (const std::string& e : port.errors) EXPECT_EQ(e, "Impossible de créer le répertoire.");
-  EXPECT_EQ(ListFolder("D:\\MORVANTEC", "*.*", ListKinds::Both), mediumBefore);
+  EXPECT_EQ(ListFolder(mf.services(), "D:\\MORVANTEC", "*.*", ListKinds::Both), mediumBefore);
 }
 
 }  // namespace

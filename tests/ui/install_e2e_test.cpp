@@ -34,6 +34,7 @@
 #include "installer/usave.h"
 #include "platform/testing/temp_drives.h"
 #include "support/files.h"
+#include "support/scoped.h"
 #include "support/shell.h"
 #include "ui/form_window.h"
 #include "ui/message_dialog.h"
@@ -118,11 +119,10 @@ class InstallE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     medium_ = drives_.MapSampleMedium('D', &marksKept_);
-    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\").ok());
+    ASSERT_TRUE(drives_.platform().SetCurrentFolder("D:\\").ok());
     RegisterXtrDll();
     ResetGlobals();
   }
-  void TearDown() override { SetUi(previousUi_); }
 
   // The modal window on top, answered on the next turn of its own loop.
   void AnswerModal() {
@@ -242,13 +242,14 @@ class InstallE2eTest : public ::testing::Test {
 
   Watchdog watchdog_{std::chrono::seconds(300)};
   TempDrives drives_;
+  ScopedSys library_{drives_.platform()};
   std::string medium_;
   bool marksKept_ = false;
-  TMF mf_;
+  // Made before the port, which it is handed and which goes first, taking
+  // the windows with it.
+  TMF mf_{drives_.platform(), port_};
   std::unique_ptr<TFSave> fsave_;
-  // Goes first, taking the windows with it.
   QtPort port_{kTitle};
-  UiPort* previousUi_ = SetUi(&port_);
   bool answering_ = false;
   std::vector<BoxSeen> boxes_;
   std::vector<DialogSeen> dialogs_;
@@ -357,7 +358,7 @@ TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
       std::string win = folder + "\\" + name;
       std::replace(win.begin(), win.end(), '/', '\\');
       uint32_t attributes = 0;
-      ASSERT_TRUE(Sys().GetAttributes(win, &attributes).ok()) << win;
+      ASSERT_TRUE(drives_.platform().GetAttributes(win, &attributes).ok()) << win;
       EXPECT_EQ(attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem), 0u) << win;
       EXPECT_TRUE((fs::status(host / name).permissions() & fs::perms::owner_write) !=
                   fs::perms::none)
@@ -373,7 +374,7 @@ TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
 
   // Shortcuts for every checked edition whose program is installed.
   std::string desktop;
-  ASSERT_TRUE(Sys().DesktopFolder(&desktop).ok());
+  ASSERT_TRUE(drives_.platform().DesktopFolder(&desktop).ok());
   const std::map<std::string, std::string> targets = {
       {"T_VOLARE", "C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"},
       {"PRIMSKET", "C:\\MORVANTEC\\ORNA\\PRIMSKET.exe"},
