@@ -6,21 +6,6 @@
 namespace morv {
 
 namespace {
-UiPort* g_ui = nullptr;
-}
-
-UiPort& Ui() {
-  if (g_ui == nullptr) throw std::logic_error("no UI port installed");
-  return *g_ui;
-}
-
-UiPort* SetUi(UiPort* port) {
-  UiPort* previous = g_ui;
-  g_ui = port;
-  return previous;
-}
-
-namespace {
 
 class ArrowWhileWaiting {
  public:

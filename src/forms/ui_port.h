@@ -1,5 +1,6 @@
 // What form logic needs from the screen. The Qt renderer implements it for
-// the real program; ScriptedPort answers it in tests.
+// the real program; ScriptedPort answers it in tests. Forms and procedures
+// are handed the port they use: there is no process-wide one.
 #pragma once
 
 #include <cstdint>
@@ -81,11 +82,6 @@ class UiPort {
   virtual void RunModal(Form& form) = 0;
   virtual void RunErrorBox(const std::string& text) = 0;
 };
-
-// The UI port of this process (set once at start-up; tests install their own).
-UiPort& Ui();
-// Installs port and returns the one it replaces.
-UiPort* SetUi(UiPort* port);
 
 // Boxes of the installer's three types: the caption and icon follow the type.
 int InformationBox(UiPort& ui, const std::string& text, BoxButtons buttons = BoxButtons::Ok);

@@ -449,8 +449,9 @@ class PlatformWrapper : public Platform {
   Platform* target_;
 };
 
-// The platform of this process. Set once at start-up (tests may replace it);
-// SetSys returns the one it replaces.
+// The platform of this process, for the extraction library's C entry points,
+// which no caller can hand one; everything else is handed its platform. The
+// program entry sets it; SetSys returns the one it replaces.
 Platform& Sys();
 Platform* SetSys(Platform* platform);
 

@@ -20,8 +20,6 @@ namespace {
 
 class QtPasswordTest : public ::testing::Test {
  protected:
-  ~QtPasswordTest() override { SetUi(previous_); }
-
   // Runs check on the dialog's window once its modal loop runs.
   void WhenShown(Form& form, std::function<void(FormWindow&)> check) {
     QTimer::singleShot(0, qApp, [this, &form, check] {
@@ -39,7 +37,6 @@ class QtPasswordTest : public ::testing::Test {
   }
 
   QtPort port_{"INSTALLATION LOGICIELS MORVANTEC"};
-  UiPort* previous_ = SetUi(&port_);
 };
 
 TEST_F(QtPasswordTest, TypedPasswordComesBackOnOk) {

@@ -173,7 +173,7 @@ class XtrDllTest : public ::testing::Test {
     host_ = fs::path(drives_.MapDrive('D'));
     fs::create_directories(host_ / "out");
     fs::create_directories(host_ / "zips");
-    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\out").ok());
+    ASSERT_TRUE(drives_.platform().SetCurrentFolder("D:\\out").ok());
   }
 
   // A source tree with nested folders, empty, binary and multi-megabyte files.
@@ -204,15 +204,18 @@ class XtrDllTest : public ::testing::Test {
   }
 
   TempDrives drives_;
+  // The library finds its platform as the process's.
+  ScopedSys library_{drives_.platform()};
   fs::path host_;
 };
 
 TEST_F(XtrDllTest, ReachedThroughTheModuleService) {
   ModuleHandle module = nullptr;
-  ASSERT_TRUE(Sys().LoadModule("xtrdll.dll", &module).ok());
-  auto version =
-      reinterpret_cast<GetXtrDllVersionFn>(Sys().FindEntryPoint(module, "GetXtrDllVersion"));
-  auto exec = reinterpret_cast<XtrDllExecFn>(Sys().FindEntryPoint(module, "XtrDllExec"));
+  ASSERT_TRUE(drives_.platform().LoadModule("xtrdll.dll", &module).ok());
+  auto version = reinterpret_cast<GetXtrDllVersionFn>(
+      drives_.platform().FindEntryPoint(module, "GetXtrDllVersion"));
+  auto exec =
+      reinterpret_cast<XtrDllExecFn>(drives_.platform().FindEntryPoint(module, "XtrDllExec"));
   ASSERT_NE(version, nullptr);
   ASSERT_NE(exec, nullptr);
   EXPECT_GE(version(), 170);
@@ -229,7 +232,7 @@ TEST_F(XtrDllTest, ReachedThroughTheModuleService) {
   r.archive = archive.c_str();
   r.check = kUnzipRequestCheck;
   EXPECT_EQ(exec(&r), 1);
-  Sys().UnloadModule(module);
+  drives_.platform().UnloadModule(module);
   EXPECT_EQ(ReadHostFile(host_ / "out" / "a.txt"), "alpha");
   // A request without the check value is not a request.
   r.check = 0;
@@ -298,7 +301,7 @@ TEST_F(XtrDllTest, TreesMatchUnzipForEveryTool) {
       if (content != "/") {
         EXPECT_EQ(got[rel], content) << rel;
       }
-    EXPECT_EQ(Sys().CurrentFolder(), "D:\\out");
+    EXPECT_EQ(drives_.platform().CurrentFolder(), "D:\\out");
   }
 
   // Data in front of the archive (a self-extractor stub) moves every offset.
@@ -392,7 +395,7 @@ TEST_F(XtrDllTest, SwitchesAndBaseFolder) {
   EXPECT_EQ(based.Run(), 3);
   EXPECT_EQ(ReadHostFile(host_ / "ailleurs" / "doc" / "b.txt"), "nouveau b");
   EXPECT_TRUE(fs::is_empty(host_ / "out"));
-  EXPECT_EQ(Sys().CurrentFolder(), "D:\\out");
+  EXPECT_EQ(drives_.platform().CurrentFolder(), "D:\\out");
   Job missing = job([](Job& j) { j.baseDir = "D:\\absent"; });
   EXPECT_EQ(missing.Run(), 0);
   EXPECT_EQ(missing.rec.Count(kActionMessage), 1);
@@ -623,7 +626,7 @@ TEST_F(XtrDllTest, UnixModesLeaveReplaceableFilesAndLinksStayText) {
       EXPECT_NE(st.st_mode & S_IWUSR, 0u) << name;
       EXPECT_EQ(st.st_mode & 0111, exec) << name;
       uint32_t attributes = 0;
-      ASSERT_TRUE(Sys().GetAttributes("D:\\out\\" + name, &attributes).ok());
+      ASSERT_TRUE(drives_.platform().GetAttributes("D:\\out\\" + name, &attributes).ok());
       EXPECT_EQ(attributes & kAttrReadOnly, 0u) << name;
     }
   }
@@ -774,7 +777,7 @@ TEST_F(XtrDllTest, UnsafeNamesNeverLeaveTheTarget) {
   // python keeps the names as given; check it did.
   ASSERT_NE(ReadHostFile(Zip("t.zip")).find("../evil.txt"), std::string::npos);
   fs::create_directories(host_ / "out" / "deep");
-  ASSERT_TRUE(Sys().SetCurrentFolder("D:\\out\\deep").ok());
+  ASSERT_TRUE(drives_.platform().SetCurrentFolder("D:\\out\\deep").ok());
   Job j;
   j.archive = "D:\\zips\\t.zip";
   EXPECT_EQ(j.Run(), 3);
@@ -981,7 +984,7 @@ TEST_F(XtrDllTest, DirectoryCacheFollowsTheArchive) {
   }
   ASSERT_EQ(fs::file_size(host_ / "un" / "c.zip"), fs::file_size(host_ / "deux" / "c.zip"));
   for (std::string twin : {"un", "deux", "un"}) {
-    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\" + twin).ok());
+    ASSERT_TRUE(drives_.platform().SetCurrentFolder("D:\\" + twin).ok());
     Job j;
     j.archive = "c.zip";
     j.baseDir = "D:\\out";
