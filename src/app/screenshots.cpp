@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "installer/catalogue.h"
 #include "installer/folders.h"
+#include "installer/globals.h"
 #include "installer/mfp.h"
 #include "installer/usave.h"
 #include "platform/platform.h"
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
 
     port.Call([&] {
       const std::string folder =
-          morv::NormalizePath("C:\\MORVANTEC\\" + std::string("ORNA") + "\\");
+          morv::NormalizePath(morv::DefaultDestFolder(32, morv::SuiteMarker));
       morv::CreateFolderPath(*platform, folder);
       fsave.SetFolder(folder);
       fsave.caption = "SELECTION DU REPERTOIRE : ORNA";

@@ -233,7 +233,7 @@ void CopyGatheredFiles(TMF& mf, RunState& run) {
   const Services& s = mf.services();
   if (mf.CopyList.empty()) return;
   try {
-    mf.DestDir = NormalizePath("C:\\MORVANTEC\\" + DestFolderName + "\\");
+    mf.DestDir = NormalizePath(DefaultFolderFor(DestFolderName));
     if (!MakeDestination(s.sys, mf.DestDir)) {
       NoteFolderNotCreated(run, CurrentProductName, mf);
       return;
@@ -270,7 +270,7 @@ void InstallTreeProduct(TMF& mf, RunState& run, const std::string& name) {
   run.brought.clear();
   try {
     TreeFileList.clear();
-    mf.DestDir = NormalizePath("C:\\MORVANTEC\\" + name + "\\");
+    mf.DestDir = NormalizePath(DefaultFolderFor(name));
     ListTree(s, NormalizePath(SourceRoot + "\\" + name), TreeFileList, mf.DirList);
     if (TreeFileList.empty()) NoteUnreadable(s.sys, run, SourceRoot + "\\" + name);
     if (!MakeDestination(s.sys, NormalizePath(mf.DestDir))) {

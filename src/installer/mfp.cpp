@@ -38,8 +38,9 @@ Font MakeFont(const char* name, int height, bool bold = false, uint32_t color = 
   return f;
 }
 
-void GroupLabel(Control& c, const char* caption) {
-  c.caption = caption;
+// The label over a product line's boxes, whose first edition is code.
+void LineLabel(Control& c, int code) {
+  c.caption = GroupLabel(code);
   c.font = MakeFont("MS Sans Serif", 13, true, kWhite);
   c.color = kTeal;
   c.alignment = Align::Center;
@@ -95,10 +96,10 @@ TMF::TMF(Platform& sys, UiPort& ui) : Form("MF"), services_{sys, ui} {
   lb7.font = MakeFont("MS Sans Serif", 13, false, kWhite);
   lb7.color = kColorWindowText;
   lb7.alignment = Align::Center;
-  GroupLabel(lb1, "T_VOLARE");
-  GroupLabel(lb5, "PRIMSKET");
-  GroupLabel(lb8, "MIRALD");
-  GroupLabel(lb4, "LES  NEFS  du  VAL");
+  LineLabel(lb1, 0);
+  LineLabel(lb5, 10);
+  LineLabel(lb8, 20);
+  LineLabel(lb4, 30);
   lb4.wordWrap = true;
 
   for (const Product& p : ProductCatalogue()) {
