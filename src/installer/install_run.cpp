@@ -85,7 +85,6 @@ bool CopyListedFile(TMF& mf, RunState& run, const std::string& path) {
     return false;
   }
   mf.lb6.caption = path;
-  mf.Touch();
   const Status s =
       CopyOneFile(mf.services(), FileNameOfPath(path), NormalizePath(FolderOfPath(path)),
                   NormalizePath(mf.DestDir + "\\"), &mf);
@@ -375,7 +374,6 @@ void InstallRun(TMF& mf, RunState& run) {
     mf.ShowDone(AnyFileCopied, ShortcutsOffered);
     if (!run.problems.empty() || run.archiveProblems > 0) {
       mf.lbRC1.caption = AnyFileCopied ? kPartialCopyText : kNothingCopiedText;
-      mf.Touch();
     }
     if (!run.problems.empty()) PlainBox(s.ui, ProblemsText(run.problems));
   } catch (const std::exception&) {

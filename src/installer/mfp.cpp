@@ -142,7 +142,6 @@ void TMF::FormCreate() {
   }
   CopyList.clear();
   CountList.clear();
-  Touch();
 }
 
 Control& TMF::Box(int code) {
@@ -157,7 +156,6 @@ void TMF::UpdateInstallButton() {
   for (const Product& p : ProductCatalogue())
     if (Get(p.box).checked) ++checked;
   if (checked > 0) btIns.enabled = true;
-  Touch();
 }
 
 void TMF::ckClick() { UpdateInstallButton(); }
@@ -179,7 +177,6 @@ void TMF::rgARClick() {
     lbRC1.visible = true;
     lbRC1.caption = kReadyText;
     state_ = WizardState::Ready;
-    Touch();
     return;
   }
   const int answer = ConfirmationBox(services_.ui, "Abandon de la procédure ?", BoxButtons::YesNo);
@@ -189,7 +186,6 @@ void TMF::rgARClick() {
     rgAR.itemIndex = -1;
   }
   // Closed from its title bar: "je refuse" stays selected.
-  Touch();
 }
 
 void TMF::btContClick() {
@@ -205,14 +201,10 @@ void TMF::btContClick() {
     throw;
   }
   running_ = false;
-  Touch();
   if (run.stopRequested) services_.ui.CloseForm(*this);
 }
 
-void TMF::btRacClick() {
-  CreateShortcuts();
-  Touch();
-}
+void TMF::btRacClick() { CreateShortcuts(); }
 
 void TMF::btannClick() {
   // Closing in the middle of the run would pull the window from under it:
@@ -244,19 +236,16 @@ void TMF::ShowRunning(int maximum) {
   state_ = WizardState::Running;
   pgf.maximum = maximum;
   pgf.visible = true;
-  Touch();
 }
 
 void TMF::AdvanceProgress() {
   if (pgf.position < pgf.maximum) ++pgf.position;
-  Touch();
 }
 
 void TMF::ShowEmptySource() {
   state_ = WizardState::Ready;
   lbRC1.caption = kEmptySourceText;
   pgf.visible = false;
-  Touch();
 }
 
 void TMF::ShowDone(bool anyFileCopied, bool shortcutsOffered) {
@@ -272,7 +261,6 @@ void TMF::ShowDone(bool anyFileCopied, bool shortcutsOffered) {
     lbRC1.caption = kEmptySourceText;
   }
   pgf.visible = false;
-  Touch();
 }
 
 }  // namespace morv

@@ -38,9 +38,9 @@ class TMF : public Form {
   Control& Box(int code);
 
   // The installation run behind "Continuer" and the shortcut step behind
-  // "Créer raccourcis"; they call the hooks when set.
-  virtual void InstallRun();
-  virtual void CreateShortcuts();
+  // "Créer raccourcis"; a test may put a hook in the place of either.
+  void InstallRun();
+  void CreateShortcuts();
   std::function<void()> onInstallRun;
   std::function<void()> onCreateShortcuts;
 

@@ -51,15 +51,11 @@ TFSave::TFSave(TMF& owner)
   FormCreate();
 }
 
-void TFSave::SetFolder(const std::string& path) {
-  lists_.SetFolder(path);
-  Touch();
-}
+void TFSave::SetFolder(const std::string& path) { lists_.SetFolder(path); }
 
 void TFSave::repeChange() {
   DestDir = lists_.Folder();
   edNF.text = DestDir;
-  Touch();
 }
 
 bool TFSave::OnMedium(const std::string& path) const {
