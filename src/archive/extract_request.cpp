@@ -59,7 +59,7 @@ void TArchive::SetLibraryDirectory(const std::string& folder) {
 }
 
 void TArchive::SetMinXtrDllVers(int version) {
-  if (version >= 170) minXtrDllVers_ = version;
+  if (version >= kOldestXtrDllVers) minXtrDllVers_ = version;
 }
 
 void TArchive::ExtractSelected() {
@@ -75,7 +75,7 @@ void TArchive::ExtractSelected() {
 void TArchive::RunExtraction() {
   extractedCount_ = 0;
   if (!FileExists(sys_, zipFileName_)) {
-    ShowComponentMessage(10102);
+    ShowComponentMessage(kMsgArchiveMissing);
     return;
   }
   if (extractBusy_) return;
@@ -85,7 +85,7 @@ void TArchive::RunExtraction() {
   if (Unattended && password_.empty() && !OnPasswordError) {
     passwordReqCount_ = 0;
     countChanged = true;
-    ShowComponentMessage(10502);
+    ShowComponentMessage(kMsgNoPasswordUnattended);
   }
   CancelRequested = false;
   extractBusy_ = true;
@@ -150,10 +150,10 @@ void TArchive::RunExtraction() {
     request_ = request.get();
     extractedCount_ = xtrDllExec_(request.get());
     request_ = nullptr;
-    if (callbackFailed_) ShowComponentMessage(10501);
+    if (callbackFailed_) ShowComponentMessage(kMsgRequestFailed);
   } catch (...) {
     request_ = nullptr;
-    ShowComponentMessage(10501);
+    ShowComponentMessage(kMsgRequestFailed);
   }
 }
 
@@ -169,7 +169,7 @@ int32_t TArchive::LoadUnzipLibrary(bool* loadedHere) {
   if (version == 0) {
     UnloadUnzipLibrary();
     *loadedHere = false;
-    ShowComponentMessage(10704, " unloaded");
+    ShowComponentMessage(kMsgLibraryNotLoaded, " unloaded");
   }
   if (version < minXtrDllVers_) {
     std::string path;
@@ -180,10 +180,10 @@ int32_t TArchive::LoadUnzipLibrary(bool* loadedHere) {
       LoadLibraryFile();
       if (library_ == nullptr || xtrDllExec_ == nullptr || getXtrDllVersion_ == nullptr ||
           getXtrDllVersion_() == 0)
-        ShowComponentMessage(10704, " unloaded");
+        ShowComponentMessage(kMsgLibraryNotLoaded, " unloaded");
       UnloadUnzipLibrary();
     }
-    ShowComponentMessage(10705, path);
+    ShowComponentMessage(kMsgOldLibrary, path);
     UnloadUnzipLibrary();
     *loadedHere = false;
     return 0;
@@ -211,20 +211,20 @@ void TArchive::LoadLibraryFile() {
   try {
     ModuleHandle module = nullptr;
     if (!sys_.LoadModule(LibraryFile(), &module).ok() || module == nullptr) {
-      ShowComponentMessage(10704);
+      ShowComponentMessage(kMsgLibraryNotLoaded);
       return;
     }
     library_ = module;
     if (Trace) {
       std::string extra(" ");  // built in steps: GCC 12 misreads " " + string at -O3
       extra += sys_.ModulePath(module);
-      ShowComponentMessage(10701, extra);
+      ShowComponentMessage(kMsgLibraryLoaded, extra);
     }
     xtrDllExec_ = reinterpret_cast<XtrDllExecFn>(sys_.FindEntryPoint(module, "XtrDllExec"));
-    if (xtrDllExec_ == nullptr) ShowComponentMessage(10702);
+    if (xtrDllExec_ == nullptr) ShowComponentMessage(kMsgNoExecEntry);
     getXtrDllVersion_ =
         reinterpret_cast<GetXtrDllVersionFn>(sys_.FindEntryPoint(module, "GetXtrDllVersion"));
-    if (getXtrDllVersion_ == nullptr) ShowComponentMessage(10703);
+    if (getXtrDllVersion_ == nullptr) ShowComponentMessage(kMsgNoVersionEntry);
   } catch (...) {
   }
 }
@@ -355,18 +355,18 @@ void TArchive::AnswerPassword(UnzipCallbackInfo* info) {
     noToAll = action == 2;
     if (action == 3) CancelRequested = true;
   } else if (Unattended) {
-    ShowComponentMessage(confirm ? 10150 : 10151);
+    ShowComponentMessage(confirm ? kMsgConfirmedPasswordUnattended : kMsgPasswordUnattended);
   } else {
-    // The table has no caption for 10154, so the fallback shows without a number.
-    TPasswordDlg first(kMissingMessageText, TableText(10155), confirm ? 2 : 3);
+    // The table has no caption for kMsgPasswordCaption, so the fallback shows without a number.
+    TPasswordDlg first(kMissingMessageText, TableText(kMsgPasswordPrompt), confirm ? 2 : 3);
     const int result = first.Run(ui_);
     noToAll = result == kResultNoToAll;
     if (result == kResultOk) answer = first.Text();
     if (confirm && !answer.empty()) {
-      TPasswordDlg second(kMissingMessageText, TableText(10156), 2);
+      TPasswordDlg second(kMissingMessageText, TableText(kMsgPasswordAgainPrompt), 2);
       const std::string again = second.Run(ui_) == kResultOk ? second.Text() : "";
       if (again != answer) {
-        ShowComponentMessage(10104);
+        ShowComponentMessage(kMsgPasswordsDiffer);
         answer.clear();
       }
     }

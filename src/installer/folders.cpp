@@ -52,13 +52,13 @@ std::string FolderToList(Platform& sys, const std::string& path) {
 
 std::string InOutErrorText(int code) {
   switch (code) {
-    case 2:
+    case kErrorFileNotFound:
       return "Fichier introuvable";
-    case 3:
+    case kErrorPathNotFound:
       return "Nom de fichier incorrect";
-    case 4:
+    case kErrorTooManyOpenFiles:
       return "Trop de fichiers ouverts";
-    case 5:
+    case kErrorAccessDenied:
       return "Accès au fichier refusé";
     default:
       return "Erreur E/S " + std::to_string(code);

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "archive/archive.h"
+#include "archive/archive_messages.h"
 #include "forms/ui_port.h"
 #include "installer/catalogue.h"
 #include "installer/file_copy.h"
@@ -142,7 +143,7 @@ void ExpandArchive(const Services& s, RunState& run, const std::string& archiveN
         archive.ExtractSelected();
         if (run.stopRequested) throw RunStopped{};
         if (archive.ExtractedCount() > 0) continue;
-        if (archive.LastErrorCode() >= 10701 && archive.LastErrorCode() <= 10705) {
+        if (IsLibraryLoadMessage(archive.LastErrorCode())) {
           reason = "la bibliothèque d'extraction XTRDLL.DLL n'a pas pu être chargée";
           break;
         }

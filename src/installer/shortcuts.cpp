@@ -38,7 +38,7 @@ Status CreateDesktopShortcut(Platform& sys, const std::string& target, const std
   ShellLink link;
   link.target = target;
   link.workingDir = FolderOfPath(target);
-  link.showCommand = 5;
+  link.showCommand = kShowPlain;
   FileInfo info;
   if (sys.GetFileInfo(target, &info).ok()) {
     link.fileAttributes = info.attributes;
