@@ -29,11 +29,9 @@ using testing::ZipItem;
 
 // Relative path -> content of every file below root but the archive itself.
 std::map<std::string, std::string> Files(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file() && e.path().filename() != "a.zip")
-      out[fs::relative(e.path(), root).string()] = ReadHostFile(e.path());
-  return out;
+  auto files = FilesBelow(root);
+  files.erase("a.zip");
+  return files;
 }
 
 // What came of one archive.

@@ -21,6 +21,14 @@ void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) 
   EXPECT_TRUE(out.flush().good()) << "cannot write " << path.string();
 }
 
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (e.is_regular_file())
+      files[std::filesystem::relative(e.path(), root).generic_string()] = ReadHostFile(e.path());
+  return files;
+}
+
 std::string ReadInPieces(Platform& platform, const std::string& path) {
   std::unique_ptr<ReadableFile> f;
   if (!platform.OpenForRead(path, &f).ok()) return "<missing>";

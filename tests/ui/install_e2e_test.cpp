@@ -200,14 +200,6 @@ class InstallE2eTest : public ::testing::Test {
   }
 
   // Every regular file below folder, by path relative to it.
-  static std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-      if (e.is_regular_file())
-        files[fs::relative(e.path(), folder).string()] = ReadHostFile(e.path());
-    return files;
-  }
-
   // What a flat edition installs: its own files and its shared folder's.
   void ExpectFlat(std::map<std::string, std::string>& into, const std::string& folder) {
     for (const auto& e : fs::directory_iterator(medium_ + "/MORVANTEC/" + folder))
