@@ -151,6 +151,24 @@ TEST_F(InstallRunTest, WholeRunInstallsFlatAndTreeEditionsInCatalogueOrder) {
   EXPECT_TRUE(mf_.closeRequested);
 }
 
+// Only the extraction library finds its platform as the process's: the
+// window, its dialog, the copies and the shortcuts use the one they were
+// handed, so a run without archives needs none.
+TEST_F(InstallRunTest, NothingButTheLibraryLooksForTheProcessPlatform) {
+  ScopedSys none(nullptr);
+  Select({0, 32});
+  Run();
+  EXPECT_EQ(mf_.State(), WizardState::Done);
+  EXPECT_TRUE(port_.boxes.empty()) << port_.boxes[0].request.text;
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\ORNA\\ORNA.exe"), Medium("ORNA/ORNA.exe"));
+  mf_.btRacClick();
+  std::string desktop;
+  ASSERT_TRUE(sys_.DesktopFolder(&desktop).ok());
+  EXPECT_TRUE(Exists(desktop + "\\T_VOLARE.LNK"));
+  EXPECT_TRUE(Exists(desktop + "\\ORNA.LNK"));
+  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{kFinishedText});
+}
+
 TEST_F(InstallRunTest, CancelledDialogsAndEmptySources) {
   // Nothing to copy: no dialog, the empty-source text, "Continuer" stays.
   Select({11});

@@ -3,6 +3,8 @@
 // previous one comes back however the scope ends.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/platform.h"
 
 namespace morv {
@@ -10,6 +12,8 @@ namespace morv {
 class ScopedSys {
  public:
   explicit ScopedSys(Platform& platform) : previous_(SetSys(&platform)) {}
+  // None at all.
+  explicit ScopedSys(std::nullptr_t) : previous_(SetSys(nullptr)) {}
   ~ScopedSys() { SetSys(previous_); }
   ScopedSys(const ScopedSys&) = delete;
   ScopedSys& operator=(const ScopedSys&) = delete;

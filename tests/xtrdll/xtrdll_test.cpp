@@ -234,9 +234,17 @@ TEST_F(XtrDllTest, ReachedThroughTheModuleService) {
   EXPECT_EQ(exec(&r), 1);
   drives_.platform().UnloadModule(module);
   EXPECT_EQ(ReadHostFile(host_ / "out" / "a.txt"), "alpha");
-  // A request without the check value is not a request.
+  // A request without the check value is not a request; without a platform
+  // for the process the library extracts nothing and throws nothing.
   r.check = 0;
   EXPECT_EQ(exec(&r), 0);
+  r.check = kUnzipRequestCheck;
+  fs::remove(host_ / "out" / "a.txt");
+  {
+    ScopedSys none(nullptr);
+    EXPECT_EQ(exec(&r), 0);
+  }
+  EXPECT_FALSE(fs::exists(host_ / "out" / "a.txt"));
 }
 
 // Every tool's archives extract to exactly what unzip gives, whole or one
