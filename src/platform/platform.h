@@ -237,8 +237,8 @@ class Platform {
   // Opens for writing, creating or truncating the file.
   virtual Status OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
   // A new version of path: Close() puts it in place at once, over the file
-  // there in whatever case it is spelled (written beside it meanwhile);
-  // destroyed unclosed, it goes and path stays as it was. Fails with 3 when
+  // there in whatever case it is spelled, which stays whole until then;
+  // destroyed unclosed, it goes and leaves path as it was. Fails with 3 when
   // the folder is missing, 5 when path is a folder or read-only.
   virtual Status OpenReplacement(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
 
