@@ -127,8 +127,8 @@ class ReadableFile {
   // Moves the position to offset bytes from the start. Seeking past the end is allowed.
   virtual Status Seek(uint64_t offset) = 0;
   virtual Status Size(uint64_t* size) = 0;
-  // Size and time stamp of the open file, without looking its path up again;
-  // 50 where the handle cannot tell them.
+  // Size and time stamp of the open file as it was opened, without looking
+  // its path up again; 50 where the handle cannot tell them.
   virtual Status Stamp(uint64_t* /*size*/, int64_t* /*modified*/) {
     return Status::Error(kErrorNotSupported);
   }
