@@ -109,12 +109,9 @@ bool ZipIndex::Load(ReadableFile& file, uint64_t size, std::string* error) {
 }
 
 bool ZipIndex::StillMatches(ReadableFile& file, uint64_t size) const {
-  // One byte more than there should be tells a longer file.
-  std::string now(endBytes_.size() + 1, '\0');
-  size_t got = 0;
+  std::string now(endBytes_.size(), '\0');
   return size == endPos_ + endBytes_.size() && file.Seek(endPos_).ok() &&
-         file.Read(now.data(), now.size(), &got).ok() && got == endBytes_.size() &&
-         now.compare(0, got, endBytes_) == 0;
+         ReadFully(file, now.data(), now.size()) && now == endBytes_;
 }
 
 std::vector<uint32_t> ZipIndex::Find(std::string_view spec) const {
