@@ -1,12 +1,12 @@
-#include "ui/qt_port.h"
+#include "ui/qt/qt_port.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "ui/form_window.h"
-#include "ui/message_dialog.h"
+#include "ui/qt/form_window.h"
+#include "ui/qt/message_dialog.h"
 
 // The pictures live in this static library; nothing else references them.
 static void LoadPictures() { Q_INIT_RESOURCE(morvantec); }

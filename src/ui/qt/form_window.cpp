@@ -1,4 +1,4 @@
-#include "ui/form_window.h"
+#include "ui/qt/form_window.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -21,7 +21,7 @@
 #include <algorithm>
 
 #include "forms/ui_port.h"
-#include "ui/qt_port.h"
+#include "ui/qt/qt_port.h"
 
 namespace morv {
 

@@ -1,4 +1,4 @@
-#include "ui/message_dialog.h"
+#include "ui/qt/message_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
