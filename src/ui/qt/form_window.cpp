@@ -20,6 +20,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "forms/input.h"
 #include "forms/ui_port.h"
 #include "ui/qt/qt_port.h"
 
@@ -524,7 +525,7 @@ void FormWindow::SyncTabOrder() {
 
 void FormWindow::CloseFromProgram() {
   closingFromProgram_ = true;
-  if (inModalLoop) {
+  if (port_.InModalLoop(form_)) {
     done(0);
   } else {
     hide();
@@ -539,11 +540,7 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   }
   // The user's close box: the form decides, through its handler.
   event->ignore();
-  if (form_.onCloseBox) {
-    port_.Call(form_.onCloseBox);
-  } else {
-    port_.Call([this] { port_.CloseForm(form_); });
-  }
+  port_.Call([this] { port_.CloseBox(form_); });
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* event) {

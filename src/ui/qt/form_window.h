@@ -27,7 +27,6 @@ class FormWindow : public QDialog {
   QWidget* WidgetOf(const std::string& name) const;
   // Hides the window without running its close-box handler.
   void CloseFromProgram();
-  bool inModalLoop = false;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
