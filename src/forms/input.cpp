@@ -88,7 +88,7 @@ KeyAction Press(Control* button) {
 
 }  // namespace
 
-KeyAction KeyFor(Form& form, Control* focused, int item, Key key) {
+KeyAction KeyFor(const Form& form, Control* focused, int item, Key key) {
   const ControlKind kind = focused != nullptr ? focused->kind : ControlKind::Panel;
   switch (key) {
     case Key::Escape:

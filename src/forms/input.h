@@ -66,6 +66,6 @@ struct KeyAction {
 // presses the form's default button; Escape presses its cancel button. Either
 // key means nothing more: without such a usable button it does nothing.
 // Arrows move the choice round a radio group.
-KeyAction KeyFor(Form& form, Control* focused, int item, Key key);
+KeyAction KeyFor(const Form& form, Control* focused, int item, Key key);
 
 }  // namespace morv

@@ -139,9 +139,6 @@ void SetColors(QWidget* w, const Control& c) {
 class PanelBinding : public Binding {
  public:
   PanelBinding(Control& c, QWidget* parent, FormWindow&) : Binding(c, new QFrame(parent)) {}
-
- protected:
-  bool SyncKind(bool) override { return false; }
 };
 
 class BevelBinding : public Binding {
@@ -149,9 +146,6 @@ class BevelBinding : public Binding {
   BevelBinding(Control& c, QWidget* parent, FormWindow&) : Binding(c, new QFrame(parent)) {
     static_cast<QFrame*>(widget)->setFrameStyle(QFrame::Panel | QFrame::Raised);
   }
-
- protected:
-  bool SyncKind(bool) override { return false; }
 };
 
 class ImageBinding : public Binding {

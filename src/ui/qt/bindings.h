@@ -36,7 +36,7 @@ class Binding {
 
  protected:
   // What only this kind shows; true when it made its item widgets anew.
-  virtual bool SyncKind(bool fresh) = 0;
+  virtual bool SyncKind(bool /*fresh*/) { return false; }
 };
 
 QColor ColorOf(uint32_t color);
