@@ -12,8 +12,8 @@
 #include "installer/usave.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
-#include "ui/form_window.h"
-#include "ui/qt_port.h"
+#include "ui/qt/form_window.h"
+#include "ui/qt/qt_port.h"
 
 int main(int argc, char** argv) {
   std::unique_ptr<morv::Platform> platform = morv::NewPosixPlatform(morv::PosixOptions{});

@@ -14,8 +14,8 @@
 #include "installer/usave.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
-#include "ui/form_window.h"
-#include "ui/qt_port.h"
+#include "ui/qt/form_window.h"
+#include "ui/qt/qt_port.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "forms/ui_port.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -32,12 +33,63 @@ int UiPort::ShowBox(const BoxRequest& request) {
 
 void UiPort::ShowModal(Form& form) {
   ArrowWhileWaiting arrow(*this);
-  RunModal(form);
+  form.closeRequested = false;
+  form.visible = true;
+  modal_.push_back(&form);
+  try {
+    RunModal(form);
+  } catch (...) {
+    modal_.pop_back();
+    throw;
+  }
+  modal_.pop_back();
+  form.closeRequested = false;
+  form.visible = false;
+}
+
+void UiPort::CloseForm(Form& form) {
+  form.closeRequested = true;
+  form.visible = false;
+  CloseWindow(form);
+}
+
+void UiPort::ShowForm(Form& form) {
+  form.visible = true;
+  OpenWindow(form);
+}
+
+void UiPort::CloseBox(Form& form) {
+  if (form.onCloseBox) {
+    form.onCloseBox();
+  } else {
+    CloseForm(form);
+  }
+}
+
+bool UiPort::InModalLoop(const Form& form) const {
+  return std::find(modal_.begin(), modal_.end(), &form) != modal_.end();
 }
 
 void UiPort::ShowErrorBox(const std::string& text) {
   ArrowWhileWaiting arrow(*this);
   RunErrorBox(text);
+}
+
+std::vector<BoxButton> ButtonsOf(BoxButtons buttons) {
+  switch (buttons) {
+    case BoxButtons::Ok:
+      break;
+    case BoxButtons::OkCancel:
+      return {{"OK", kResultOk}, {"Annuler", kResultCancel}};
+    case BoxButtons::AbortRetryIgnore:
+      return {
+          {"&Abandonner", kResultAbort}, {"&Réessayer", kResultRetry}, {"&Ignorer", kResultIgnore}};
+    case BoxButtons::YesNoCancel:
+      return {{"&Oui", kResultYes}, {"&Non", kResultNo}, {"Annuler", kResultCancel}};
+    case BoxButtons::YesNo:
+      return {{"&Oui", kResultYes}, {"&Non", kResultNo}};
+  }
+  return {{"OK", kResultOk}};
 }
 
 int DefaultButton(BoxButtons buttons) {

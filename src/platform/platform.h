@@ -132,8 +132,8 @@ class ReadableFile {
   // Moves the position to offset bytes from the start. Seeking past the end is allowed.
   virtual Status Seek(uint64_t offset) = 0;
   virtual Status Size(uint64_t* size) = 0;
-  // Size and time stamp of the open file, without looking its path up again;
-  // 50 where the handle cannot tell them.
+  // Size and time stamp of the open file as it was opened, without looking
+  // its path up again; 50 where the handle cannot tell them.
   virtual Status Stamp(uint64_t* /*size*/, int64_t* /*modified*/) {
     return Status::Error(kErrorNotSupported);
   }
@@ -269,8 +269,8 @@ class Platform {
   // folder or a read-only file.
   virtual Status OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
   // A new version of path: Close() puts it in place at once, over the file
-  // there in whatever case it is spelled (written beside it meanwhile);
-  // destroyed unclosed, it goes and path stays as it was. Fails with 3 when
+  // there in whatever case it is spelled, which stays whole until then;
+  // destroyed unclosed, it goes and leaves path as it was. Fails with 3 when
   // the folder is missing, 5 when path is a folder or read-only.
   virtual Status OpenReplacement(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
 

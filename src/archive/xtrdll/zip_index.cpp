@@ -110,12 +110,9 @@ bool ZipIndex::Load(Platform& sys, ReadableFile& file, uint64_t size, std::strin
 }
 
 bool ZipIndex::StillMatches(ReadableFile& file, uint64_t size) const {
-  // One byte more than there should be tells a longer file.
-  std::string now(endBytes_.size() + 1, '\0');
-  size_t got = 0;
+  std::string now(endBytes_.size(), '\0');
   return size == endPos_ + endBytes_.size() && file.Seek(endPos_).ok() &&
-         file.Read(now.data(), now.size(), &got).ok() && got == endBytes_.size() &&
-         now.compare(0, got, endBytes_) == 0;
+         ReadFully(file, now.data(), now.size()) && now == endBytes_;
 }
 
 std::vector<uint32_t> ZipIndex::Find(Platform& sys, std::string_view spec) const {

@@ -21,8 +21,8 @@
 #include "installer/mfp.h"
 #include "installer/usave.h"
 #include "platform/testing/temp_drives.h"
-#include "ui/form_window.h"
-#include "ui/qt_port.h"
+#include "ui/qt/form_window.h"
+#include "ui/qt/qt_port.h"
 
 namespace morv {
 namespace {

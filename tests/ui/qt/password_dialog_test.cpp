@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include "archive/password_dialog.h"
-#include "ui/form_window.h"
-#include "ui/qt_port.h"
+#include "ui/qt/form_window.h"
+#include "ui/qt/qt_port.h"
 
 namespace morv {
 namespace {

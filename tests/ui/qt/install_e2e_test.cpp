@@ -36,9 +36,9 @@
 #include "support/files.h"
 #include "support/scoped.h"
 #include "support/shell.h"
-#include "ui/form_window.h"
-#include "ui/message_dialog.h"
-#include "ui/qt_port.h"
+#include "ui/qt/form_window.h"
+#include "ui/qt/message_dialog.h"
+#include "ui/qt/qt_port.h"
 
 namespace morv {
 namespace {
@@ -124,14 +124,16 @@ class InstallE2eTest : public ::testing::Test {
     ResetGlobals();
   }
 
-  // The modal window on top, answered on the next turn of its own loop.
+  // The modal window on top, answered on the next turn of its own loop if
+  // it is still there (a loop ending may run the timer once more after the
+  // window that held it closed).
   void AnswerModal() {
     QWidget* top = QApplication::activeModalWidget();
     if (answering_ || top == nullptr || !top->isVisible()) return;
     answering_ = true;
     QTimer::singleShot(0, [this, top = QPointer<QWidget>(top)] {
       answering_ = false;
-      if (top) Answer(top);
+      if (top && top->isVisible() && QApplication::activeModalWidget() == top) Answer(top);
     });
   }
 
