@@ -11,6 +11,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DMORV_FUZZ=ON -DMORV
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target archive_read_fuzzer -j 1
 work="$build/corpus/archive_read"
+# Absolute, since the target works on a temporary drive of its own.
 artifacts="$build/artifacts/archive_read/"
 mkdir -p "$work" "$artifacts"
 # New inputs go to the work corpus; the seeds stay as committed.

@@ -23,13 +23,18 @@ int32_t AnswerPassword(UnzipCallbackInfo* info) {
   return morv::kCallbackContinue;
 }
 
-// A throw-away prefix, so that nothing outside it is touched.
+// A throw-away prefix, so that nothing outside it is touched. libFuzzer's
+// own paths may be relative, so the process's working folder is put back.
 struct Scratch {
+  fs::path cwd = fs::current_path();
   morv::TempDrives drives;
   fs::path root = fs::path(drives.root()) / "fuzz";
   std::string archive, target;
   Scratch() {
+    fs::current_path(cwd);
     fs::create_directories(root / "out");
+    // The library finds its platform as the process's.
+    morv::SetSys(&drives.platform());
     morv::RegisterXtrDll();
     if (!drives.platform().FromHostPath((root / "in.zip").string(), &archive).ok() ||
         !drives.platform().FromHostPath((root / "out").string(), &target).ok())
@@ -41,7 +46,8 @@ int32_t Exec(const Scratch& s, bool test) {
   UnzipRequest r{};
   r.version = GetXtrDllVersion();
   r.callback = &AnswerPassword;
-  r.password = "";
+  // Tried in its Windows forms first; the callback's answer opens the seeds.
+  r.password = "sésame";
   r.testOnly = test ? -1 : 0;
   r.dirNames = -1;
   r.overwrite = -1;

@@ -40,13 +40,11 @@ static std::vector<std::unique_ptr<Control>>::iterator Locate(
 void Form::BringToFront(Control& c) {
   auto it = Locate(controls_, c);
   std::rotate(it, it + 1, controls_.end());
-  Touch();
 }
 
 void Form::SendToBack(Control& c) {
   auto it = Locate(controls_, c);
   std::rotate(controls_.begin(), it, it + 1);
-  Touch();
 }
 
 int Form::ZOrder(const Control& c) const {
@@ -60,15 +58,17 @@ int Form::ZOrder(const Control& c) const {
 
 bool Form::IsAbove(const Control& a, const Control& b) const { return ZOrder(a) > ZOrder(b); }
 
-void ChooseItem(Control& group, int item) {
-  if (item == group.itemIndex) return;
-  group.itemIndex = item;
-  if (group.onClick) group.onClick();
+Rect ItemRect(const Control& group, int item) {
+  const int columns = std::max(1, group.columns);
+  const int rows = (static_cast<int>(group.items.size()) + columns - 1) / columns;
+  if (rows == 0) return {};
+  const int cellWidth = group.width / columns, cellHeight = group.height / rows;
+  // The indent keeps the buttons clear of the group's left edge.
+  return {(item / rows) * cellWidth + 4, (item % rows) * cellHeight, cellWidth - 4, cellHeight};
 }
 
-int ArrowItem(const Control& group, int from, int step) {
-  const int n = static_cast<int>(group.items.size());
-  return n == 0 ? -1 : ((from + step) % n + n) % n;
+bool FillsClientArea(const Control& c) {
+  return c.kind == ControlKind::Image && c.stretch && c.parent == nullptr;
 }
 
 }  // namespace morv

@@ -39,6 +39,11 @@ struct Font {
 
 enum class Align { Left, Center, Right };
 
+struct Rect {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
 // Row of a drive selector or folder list, as the renderer draws it.
 struct ListRow {
   std::string text;
@@ -106,6 +111,8 @@ class Form {
   int clientWidth = 0, clientHeight = 0;
   bool sizeable = false;
   bool minimizeBox = false, maximizeBox = false;
+  // Placed at the screen's centre when first shown; where the user moves it
+  // afterwards, it stays.
   bool centered = true;
   bool visible = false;
   uint32_t color = kColorDefault;
@@ -136,21 +143,16 @@ class Form {
   // True when a is drawn above b (both on the same parent).
   bool IsAbove(const Control& a, const Control& b) const;
 
-  // Increments whenever a handler may have changed state; renderers sync on it.
-  uint64_t generation() const { return generation_; }
-  void Touch() { ++generation_; }
-
  private:
   std::string name_;
   std::vector<std::unique_ptr<Control>> controls_;
-  uint64_t generation_ = 0;
 };
 
-// A radio group's item chosen by a click, or by an arrow key moving onto it:
-// the group's onClick runs when the choice changes.
-void ChooseItem(Control& group, int item);
-// The item an arrow key moves to from the focused one (step -1 or +1),
-// wrapping round the group as Windows does.
-int ArrowItem(const Control& group, int from, int step);
+// Where item of a radio group lies inside it: the items fill the columns
+// top to bottom, one column after the other, each item a cell's width.
+Rect ItemRect(const Control& group, int item);
+// A stretched picture placed on the form itself fills the client area and
+// follows its size.
+bool FillsClientArea(const Control& c);
 
 }  // namespace morv

@@ -18,15 +18,9 @@ int ScriptedPort::RunBox(const BoxRequest& request) {
 
 void ScriptedPort::RunModal(Form& form) {
   modalForms.push_back(form.caption);
-  form.closeRequested = false;
-  form.visible = true;
-  if (onShowModal) RunGuarded([&] { onShowModal(form); });
-  if (!form.closeRequested && form.onCloseBox) RunGuarded(form.onCloseBox);
-  form.closeRequested = false;
-  form.visible = false;
+  if (onShowModal) RunGuarded(*this, [&] { onShowModal(form); });
+  if (!form.closeRequested) RunGuarded(*this, [&] { CloseBox(form); });
 }
-
-void ScriptedPort::CloseForm(Form& form) { form.closeRequested = true; }
 
 void ScriptedPort::SetCursor(Cursor cursor) {
   if (cursor == Cursor::HourGlass) ++busyCursorCalls;
@@ -37,7 +31,7 @@ void ScriptedPort::ProcessMessages() {
   ++processMessagesCalls;
   if (onProcessMessages && !inMessages_) {
     inMessages_ = true;
-    RunGuarded(onProcessMessages);
+    RunGuarded(*this, onProcessMessages);
     inMessages_ = false;
   }
 }

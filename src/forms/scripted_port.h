@@ -40,8 +40,6 @@ class ScriptedPort : public UiPort {
   bool terminated = false;
   std::string title = "INSTALLATION LOGICIELS MORVANTEC";
 
-  void CloseForm(Form& form) override;
-  void ShowForm(Form& form) override { form.visible = true; }
   Cursor GetCursor() override { return cursor_; }
   void SetCursor(Cursor cursor) override;
   void RepaintNow(Form&) override { ++repaints; }
@@ -58,22 +56,12 @@ class ScriptedPort : public UiPort {
   int RunBox(const BoxRequest& request) override;
   void RunModal(Form& form) override;
   void RunErrorBox(const std::string& text) override { errors.push_back(text); }
+  void OpenWindow(Form&) override {}
+  void CloseWindow(Form&) override {}
 
  private:
   Cursor cursor_ = Cursor::Default;
   bool inMessages_ = false;
-};
-
-// Installs a port for the life of a scope.
-class ScopedUi {
- public:
-  explicit ScopedUi(UiPort* port) : previous_(SetUi(port)) {}
-  ~ScopedUi() { SetUi(previous_); }
-  ScopedUi(const ScopedUi&) = delete;
-  ScopedUi& operator=(const ScopedUi&) = delete;
-
- private:
-  UiPort* previous_;
 };
 
 }  // namespace morv

@@ -1,24 +1,10 @@
 #include "forms/ui_port.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
 namespace morv {
-
-namespace {
-UiPort* g_ui = nullptr;
-}
-
-UiPort& Ui() {
-  if (g_ui == nullptr) throw std::logic_error("no UI port installed");
-  return *g_ui;
-}
-
-UiPort* SetUi(UiPort* port) {
-  UiPort* previous = g_ui;
-  g_ui = port;
-  return previous;
-}
 
 namespace {
 
@@ -47,12 +33,63 @@ int UiPort::ShowBox(const BoxRequest& request) {
 
 void UiPort::ShowModal(Form& form) {
   ArrowWhileWaiting arrow(*this);
-  RunModal(form);
+  form.closeRequested = false;
+  form.visible = true;
+  modal_.push_back(&form);
+  try {
+    RunModal(form);
+  } catch (...) {
+    modal_.pop_back();
+    throw;
+  }
+  modal_.pop_back();
+  form.closeRequested = false;
+  form.visible = false;
+}
+
+void UiPort::CloseForm(Form& form) {
+  form.closeRequested = true;
+  form.visible = false;
+  CloseWindow(form);
+}
+
+void UiPort::ShowForm(Form& form) {
+  form.visible = true;
+  OpenWindow(form);
+}
+
+void UiPort::CloseBox(Form& form) {
+  if (form.onCloseBox) {
+    form.onCloseBox();
+  } else {
+    CloseForm(form);
+  }
+}
+
+bool UiPort::InModalLoop(const Form& form) const {
+  return std::find(modal_.begin(), modal_.end(), &form) != modal_.end();
 }
 
 void UiPort::ShowErrorBox(const std::string& text) {
   ArrowWhileWaiting arrow(*this);
   RunErrorBox(text);
+}
+
+std::vector<BoxButton> ButtonsOf(BoxButtons buttons) {
+  switch (buttons) {
+    case BoxButtons::Ok:
+      break;
+    case BoxButtons::OkCancel:
+      return {{"OK", kResultOk}, {"Annuler", kResultCancel}};
+    case BoxButtons::AbortRetryIgnore:
+      return {
+          {"&Abandonner", kResultAbort}, {"&Réessayer", kResultRetry}, {"&Ignorer", kResultIgnore}};
+    case BoxButtons::YesNoCancel:
+      return {{"&Oui", kResultYes}, {"&Non", kResultNo}, {"Annuler", kResultCancel}};
+    case BoxButtons::YesNo:
+      return {{"&Oui", kResultYes}, {"&Non", kResultNo}};
+  }
+  return {{"OK", kResultOk}};
 }
 
 int DefaultButton(BoxButtons buttons) {
@@ -84,16 +121,16 @@ int EscapeButton(BoxButtons buttons) {
   return kResultCancel;
 }
 
-int InformationBox(const std::string& text, BoxButtons buttons) {
-  return Ui().ShowBox({text, "Information", BoxIcon::Information, buttons});
+int InformationBox(UiPort& ui, const std::string& text, BoxButtons buttons) {
+  return ui.ShowBox({text, "Information", BoxIcon::Information, buttons});
 }
 
-int ConfirmationBox(const std::string& text, BoxButtons buttons) {
-  return Ui().ShowBox({text, "Confirmation", BoxIcon::Question, buttons});
+int ConfirmationBox(UiPort& ui, const std::string& text, BoxButtons buttons) {
+  return ui.ShowBox({text, "Confirmation", BoxIcon::Question, buttons});
 }
 
-int PlainBox(const std::string& text, BoxButtons buttons) {
-  return Ui().ShowBox({text, Ui().ApplicationTitle(), BoxIcon::None, buttons});
+int PlainBox(UiPort& ui, const std::string& text, BoxButtons buttons) {
+  return ui.ShowBox({text, ui.ApplicationTitle(), BoxIcon::None, buttons});
 }
 
 std::string ErrorBoxText(const std::string& text) {
@@ -101,13 +138,13 @@ std::string ErrorBoxText(const std::string& text) {
   return text + ".";
 }
 
-void RunGuarded(const std::function<void()>& handler) {
+void RunGuarded(UiPort& ui, const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::bad_alloc&) {
-    Ui().ShowErrorBox(ErrorBoxText("Mémoire insuffisante"));
+    ui.ShowErrorBox(ErrorBoxText("Mémoire insuffisante"));
   } catch (const std::exception& e) {
-    Ui().ShowErrorBox(ErrorBoxText(e.what()));
+    ui.ShowErrorBox(ErrorBoxText(e.what()));
   }
 }
 

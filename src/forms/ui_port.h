@@ -1,11 +1,13 @@
 // What form logic needs from the screen. The Qt renderer implements it for
-// the real program; ScriptedPort answers it in tests.
+// the real program; ScriptedPort answers it in tests. Forms and procedures
+// are handed the port they use: there is no process-wide one.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "forms/form.h"
 
@@ -50,15 +52,23 @@ class UiPort {
   // closed from its title bar.
   int ShowBox(const BoxRequest& request);
   // Shows the form modally until it is closed (closeRequested set by a
-  // handler, or its close box).
+  // handler, or its close box); it is visible for that time only.
   void ShowModal(Form& form);
   // The general error box: application title, stop icon, one OK.
   void ShowErrorBox(const std::string& text);
 
   // Ends a modal loop or hides a form.
-  virtual void CloseForm(Form& form) = 0;
+  void CloseForm(Form& form);
   // Shows a form without a modal loop (the main window).
-  virtual void ShowForm(Form& form) = 0;
+  void ShowForm(Form& form);
+  // The user closed form from its title bar: its onCloseBox decides; a form
+  // without one closes.
+  void CloseBox(Form& form);
+  // Forms in a modal loop, innermost last: boxes and forms opened now belong
+  // to the innermost one.
+  const std::vector<Form*>& ModalForms() const { return modal_; }
+  bool InModalLoop(const Form& form) const;
+
   virtual Cursor GetCursor() = 0;
   virtual void SetCursor(Cursor cursor) = 0;
   // Paints what is pending on form at once; no other event runs.
@@ -76,33 +86,41 @@ class UiPort {
   virtual std::string ApplicationTitle() = 0;
 
  protected:
-  // What the three above do on the screen.
+  // What ShowBox, ShowModal, ShowErrorBox, ShowForm and CloseForm do on
+  // the screen, once the form's state says it.
   virtual int RunBox(const BoxRequest& request) = 0;
   virtual void RunModal(Form& form) = 0;
   virtual void RunErrorBox(const std::string& text) = 0;
+  virtual void OpenWindow(Form& form) = 0;
+  virtual void CloseWindow(Form& form) = 0;
+
+ private:
+  std::vector<Form*> modal_;
 };
 
-// The UI port of this process (set once at start-up; tests install their own).
-UiPort& Ui();
-// Installs port and returns the one it replaces.
-UiPort* SetUi(UiPort* port);
-
 // Boxes of the installer's three types: the caption and icon follow the type.
-int InformationBox(const std::string& text, BoxButtons buttons = BoxButtons::Ok);
-int ConfirmationBox(const std::string& text, BoxButtons buttons);
-int PlainBox(const std::string& text, BoxButtons buttons = BoxButtons::Ok);
+int InformationBox(UiPort& ui, const std::string& text, BoxButtons buttons = BoxButtons::Ok);
+int ConfirmationBox(UiPort& ui, const std::string& text, BoxButtons buttons);
+int PlainBox(UiPort& ui, const std::string& text, BoxButtons buttons = BoxButtons::Ok);
 
-// The button a message box presses for Enter when no other has the focus:
-// OK when present, else Yes; and the one Escape presses: Cancel, else No,
-// else OK (Abort in the abort-retry-ignore set).
+struct BoxButton {
+  const char* caption;  // "&" marks the accelerator letter
+  int result;
+};
+// A message box's buttons, left to right.
+std::vector<BoxButton> ButtonsOf(BoxButtons buttons);
+// The button a message box presses for Enter when no other has the focus,
+// and which has the focus as the box opens: OK when present, else Yes; and
+// the one Escape presses: Cancel, else No, else OK (Abort in the
+// abort-retry-ignore set).
 int DefaultButton(BoxButtons buttons);
 int EscapeButton(BoxButtons buttons);
 
 // The general error box text: a full stop is added when the text has none.
 std::string ErrorBoxText(const std::string& text);
 
-// Runs a handler; an error escaping it goes to the general error box and the
-// program goes on.
-void RunGuarded(const std::function<void()>& handler);
+// Runs a handler; an error escaping it goes to ui's general error box and
+// the program goes on.
+void RunGuarded(UiPort& ui, const std::function<void()>& handler);
 
 }  // namespace morv

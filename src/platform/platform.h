@@ -132,8 +132,8 @@ class ReadableFile {
   // Moves the position to offset bytes from the start. Seeking past the end is allowed.
   virtual Status Seek(uint64_t offset) = 0;
   virtual Status Size(uint64_t* size) = 0;
-  // Size and time stamp of the open file, without looking its path up again;
-  // 50 where the handle cannot tell them.
+  // Size and time stamp of the open file as it was opened, without looking
+  // its path up again; 50 where the handle cannot tell them.
   virtual Status Stamp(uint64_t* /*size*/, int64_t* /*modified*/) {
     return Status::Error(kErrorNotSupported);
   }
@@ -269,8 +269,8 @@ class Platform {
   // folder or a read-only file.
   virtual Status OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
   // A new version of path: Close() puts it in place at once, over the file
-  // there in whatever case it is spelled (written beside it meanwhile);
-  // destroyed unclosed, it goes and path stays as it was. Fails with 3 when
+  // there in whatever case it is spelled, which stays whole until then;
+  // destroyed unclosed, it goes and leaves path as it was. Fails with 3 when
   // the folder is missing, 5 when path is a folder or read-only.
   virtual Status OpenReplacement(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
 
@@ -346,6 +346,11 @@ class PlatformWrapper : public Platform {
   explicit PlatformWrapper(Platform* target) : target_(target) {}
   Platform* target() const { return target_; }
 
+ protected:
+  // For a wrapper that stands for one platform, then another.
+  void Retarget(Platform* target) { target_ = target; }
+
+ public:
   std::string CurrentFolder() override { return target_->CurrentFolder(); }
   Status SetCurrentFolder(const std::string& p) override { return target_->SetCurrentFolder(p); }
   std::string DriveCurrentFolder(char l) override { return target_->DriveCurrentFolder(l); }
@@ -444,9 +449,11 @@ class PlatformWrapper : public Platform {
   Platform* target_;
 };
 
-// The platform of this process. Set once at start-up (tests may replace it).
+// The platform of this process, for the extraction library's C entry points,
+// which no caller can hand one; everything else is handed its platform. The
+// program entry sets it; SetSys returns the one it replaces.
 Platform& Sys();
-void SetSys(Platform* platform);
+Platform* SetSys(Platform* platform);
 
 // Modules built into the program that LoadModule resolves by bare name.
 void RegisterBuiltinModule(BuiltinModule module);

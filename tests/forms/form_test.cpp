@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "forms/form.h"
@@ -27,13 +28,32 @@ TEST(FormTest, StackingOrderFollowsFrontAndBack) {
   EXPECT_THROW(f.Get("missing"), std::logic_error);
 }
 
+TEST(FormTest, RadioItemsFillTheColumnsTopToBottom) {
+  Form f("F");
+  Control& group = f.Add("g", ControlKind::RadioGroup, nullptr, 258, 290, 185, 33);
+  group.items = {"je refuse", "j'accepte"};
+  group.columns = 2;
+  EXPECT_EQ(ItemRect(group, 0), (Rect{4, 0, 88, 33}));
+  EXPECT_EQ(ItemRect(group, 1), (Rect{96, 0, 88, 33}));
+  group.items = {"a", "b", "c", "d", "e"};
+  group.height = 90;
+  EXPECT_EQ(ItemRect(group, 2), (Rect{4, 60, 88, 30}));
+  EXPECT_EQ(ItemRect(group, 3), (Rect{96, 0, 88, 30}));
+
+  Control& panel = f.Add("p", ControlKind::Panel, nullptr, 0, 0, 10, 10);
+  Control& picture = f.Add("i", ControlKind::Image, nullptr, 0, 0, 10, 10);
+  Control& inPanel = f.Add("j", ControlKind::Image, &panel, 0, 0, 10, 10);
+  picture.stretch = inPanel.stretch = true;
+  EXPECT_TRUE(FillsClientArea(picture));
+  EXPECT_FALSE(FillsClientArea(inPanel));
+}
+
 TEST(UiPortTest, BoxTypesAndTheGeneralErrorBox) {
   ScriptedPort port;
-  ScopedUi scope(&port);
   port.boxAnswers = {kResultNo};
-  EXPECT_EQ(ConfirmationBox("Abandon ?", BoxButtons::YesNo), kResultNo);
-  EXPECT_EQ(InformationBox("x"), kResultOk);
-  EXPECT_EQ(PlainBox("y"), kResultOk);
+  EXPECT_EQ(ConfirmationBox(port, "Abandon ?", BoxButtons::YesNo), kResultNo);
+  EXPECT_EQ(InformationBox(port, "x"), kResultOk);
+  EXPECT_EQ(PlainBox(port, "y"), kResultOk);
   ASSERT_EQ(port.boxes.size(), 3u);
   EXPECT_EQ(port.boxes[0].request.caption, "Confirmation");
   EXPECT_EQ(port.boxes[0].request.icon, BoxIcon::Question);
@@ -41,15 +61,14 @@ TEST(UiPortTest, BoxTypesAndTheGeneralErrorBox) {
   EXPECT_EQ(port.boxes[2].request.caption, "INSTALLATION LOGICIELS MORVANTEC");
   EXPECT_EQ(port.boxes[2].request.icon, BoxIcon::None);
 
-  RunGuarded([] { throw std::runtime_error("Impossible de créer le répertoire"); });
-  RunGuarded([] { throw std::runtime_error("Déjà fini."); });
+  RunGuarded(port, [] { throw std::runtime_error("Impossible de créer le répertoire"); });
+  RunGuarded(port, [] { throw std::runtime_error("Déjà fini."); });
   EXPECT_EQ(port.errors,
             (std::vector<std::string>{"Impossible de créer le répertoire.", "Déjà fini."}));
 }
 
 TEST(UiPortTest, TheArrowShowsWhileTheUserIsAskedAndTheBusyCursorComesBack) {
   ScriptedPort port;
-  ScopedUi scope(&port);
   std::vector<Cursor> seen;
   port.onBox = [&](const BoxRequest&) {
     seen.push_back(port.GetCursor());
@@ -61,24 +80,58 @@ TEST(UiPortTest, TheArrowShowsWhileTheUserIsAskedAndTheBusyCursorComesBack) {
   };
   Form dialog("D");
   port.SetCursor(Cursor::HourGlass);
-  PlainBox("Installation interrompue. ");
+  PlainBox(port, "Installation interrompue. ");
   EXPECT_EQ(port.GetCursor(), Cursor::HourGlass);
   port.ShowModal(dialog);
   EXPECT_EQ(port.GetCursor(), Cursor::HourGlass);
-  RunGuarded([] { throw std::runtime_error("Erreur"); });
+  RunGuarded(port, [] { throw std::runtime_error("Erreur"); });
   EXPECT_EQ(port.GetCursor(), Cursor::HourGlass);
   EXPECT_EQ(seen, (std::vector<Cursor>{Cursor::Default, Cursor::Default}));
   EXPECT_EQ(port.busyCursorCalls, 4);  // set once, then back after each of the three
   // Without the busy cursor nothing changes.
   port.SetCursor(Cursor::Default);
-  PlainBox("x");
+  PlainBox(port, "x");
   EXPECT_EQ(port.busyCursorCalls, 4);
   EXPECT_EQ(port.GetCursor(), Cursor::Default);
 }
 
+TEST(UiPortTest, EveryButtonSetHoldsItsDefaultAndEscapeButtons) {
+  for (BoxButtons set : {BoxButtons::Ok, BoxButtons::OkCancel, BoxButtons::AbortRetryIgnore,
+                         BoxButtons::YesNoCancel, BoxButtons::YesNo}) {
+    std::vector<int> results;
+    for (const BoxButton& b : ButtonsOf(set)) results.push_back(b.result);
+    EXPECT_NE(std::find(results.begin(), results.end(), DefaultButton(set)), results.end());
+    EXPECT_NE(std::find(results.begin(), results.end(), EscapeButton(set)), results.end());
+  }
+  const auto yesNo = ButtonsOf(BoxButtons::YesNo);
+  ASSERT_EQ(yesNo.size(), 2u);
+  EXPECT_EQ(std::string(yesNo[0].caption) + yesNo[1].caption, "&Oui&Non");
+  EXPECT_EQ(ButtonsOf(BoxButtons::Ok)[0].caption, std::string("OK"));
+}
+
+TEST(UiPortTest, ModalFormsNestAndAreShownOnlyForTheirLoop) {
+  ScriptedPort port;
+  Form outer("O"), inner("I");
+  std::vector<std::vector<Form*>> nesting;
+  port.onShowModal = [&](Form& f) {
+    nesting.push_back(port.ModalForms());
+    EXPECT_TRUE(f.visible);
+    if (&f == &outer) port.ShowModal(inner);
+  };
+  port.ShowModal(outer);
+  EXPECT_EQ(nesting, (std::vector<std::vector<Form*>>{{&outer}, {&outer, &inner}}));
+  EXPECT_TRUE(port.ModalForms().empty());
+  EXPECT_FALSE(outer.visible || inner.visible || outer.closeRequested);
+
+  // A close box without a handler closes the form; the program's close hides it.
+  port.ShowForm(outer);
+  port.CloseBox(outer);
+  EXPECT_TRUE(outer.closeRequested);
+  EXPECT_FALSE(outer.visible);
+}
+
 TEST(ScriptedPortTest, ModalFormEndsByHandlerOrCloseBox) {
   ScriptedPort port;
-  ScopedUi scope(&port);
   Form dialog("D");
   int closeBox = 0;
   dialog.onCloseBox = [&] { ++closeBox; };

@@ -14,7 +14,7 @@ using zip::Add;
 using zip::kLocalSignature;
 
 // DOS stamps are local time.
-int64_t DosTimeToEpoch(uint32_t timeDate) {
+int64_t DosTimeToEpoch(Platform& sys, uint32_t timeDate) {
   CivilTime t;
   t.second = int(timeDate & 0x1f) * 2;
   t.minute = int(timeDate >> 5) & 0x3f;
@@ -22,7 +22,7 @@ int64_t DosTimeToEpoch(uint32_t timeDate) {
   t.day = int(timeDate >> 16) & 0x1f;
   t.month = int((timeDate >> 21) & 0x0f);
   t.year = int((timeDate >> 25) & 0x7f) + 1980;
-  return Sys().LocalTimeToEpoch(t);
+  return sys.LocalTimeToEpoch(t);
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ bool ExtractRun::Extract(const ZipEntry& e) {
   if (!Admit(e, &relative)) return false;
   const bool test = r_.testOnly != 0;
   const std::string dest = target_ + relative;
-  const int64_t stamp = DosTimeToEpoch(e.dosTimeDate);
+  const int64_t stamp = DosTimeToEpoch(sys_, e.dosTimeDate);
   // A plain overwrite needs nothing from the file in place: one call less
   // per entry.
   if (!test && (r_.overwrite == 0 || r_.freshen != 0 || r_.update != 0) &&
@@ -85,7 +85,7 @@ bool ExtractRun::Admit(const ZipEntry& e, std::string* relative) {
 bool ExtractRun::MayReplace(const ZipEntry& e, const std::string& dest, const std::string& relative,
                             int64_t stamp) {
   FileInfo existing;
-  bool exists = Sys().GetFileInfo(dest, &existing).ok();
+  bool exists = sys_.GetFileInfo(dest, &existing).ok();
   if (exists && (existing.attributes & kAttrDirectory)) {
     Refuse(e, "Un dossier porte déjà le nom " + shownTarget_ + relative + ".", kSkipWriteError,
            kErrorAlreadyExists);
@@ -190,11 +190,11 @@ bool ExtractRun::WriteData(const ZipEntry& e, const std::string& dest, const std
   uint64_t& sinceProgress = output->sinceProgress;
   for (size_t k = 0;; ++k) {
     if (!test) {
-      Status st = Sys().OpenReplacement(dest, &out);
+      Status st = sys_.OpenReplacement(dest, &out);
       size_t slash = relative.rfind('\\');
       if (st.code() == kErrorPathNotFound && slash != std::string::npos) {
         st = MakeFolders(relative.substr(0, slash));
-        if (st.ok()) st = Sys().OpenReplacement(dest, &out);
+        if (st.ok()) st = sys_.OpenReplacement(dest, &out);
       }
       if (!st.ok()) {
         Refuse(e, "Écriture impossible de " + shownTarget_ + relative + CodeText(st.code()),
@@ -274,14 +274,14 @@ bool ExtractRun::Commit(const ZipEntry& e, const std::string& dest, const std::s
   // Unclosed, the new version goes and the file there stays as it was.
   out.reset();
   if (whole && written.ok() && !test) {
-    if (!stamped) (void)Sys().SetModifiedTime(dest, stamp);
+    if (!stamped) (void)sys_.SetModifiedTime(dest, stamp);
     // A file made on Unix keeps its execute bits and nothing else of its
     // mode: never read-only, which the next installation could not replace,
     // never setuid, setgid or sticky. A link is written as the file of its text.
     const uint32_t mode = e.externalAttributes >> 16;
     if (e.creatorHost == 3 && (mode & 0111) != 0 &&
         ((mode & 0170000) == 0100000 || (mode & 0170000) == 0))
-      (void)Sys().SetPermissions(dest, 0644 | (mode & 0111));
+      (void)sys_.SetPermissions(dest, 0644 | (mode & 0111));
   }
   if (whole && written.ok()) return true;
   if (!problem.empty()) {

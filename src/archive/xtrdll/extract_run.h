@@ -49,7 +49,7 @@ std::string CodeText(uint32_t code);
 
 class ExtractRun {
  public:
-  explicit ExtractRun(UnzipRequest& request) : r_(request) {}
+  ExtractRun(UnzipRequest& request, Platform& sys) : r_(request), sys_(sys) {}
   ~ExtractRun();
   int32_t Execute();
   int32_t count() const { return count_; }
@@ -114,6 +114,7 @@ class ExtractRun {
   Status MakeFolders(std::string_view relative);
 
   UnzipRequest& r_;
+  Platform& sys_;
   int32_t count_ = 0;
   bool stopped_ = false;
   bool noMorePasswords_ = false;

@@ -44,7 +44,7 @@ Buffers& SpareBuffers() {
 
 // The forms a typed password may have in an archive: its UTF-8 bytes, then
 // as Windows tools store it, in the ANSI and the OEM code page; each once.
-std::vector<std::string> PasswordForms(std::string_view typed) {
+std::vector<std::string> PasswordForms(Platform& sys, std::string_view typed) {
   std::vector<std::string> forms{std::string(typed)};
   for (unsigned codePage : {kAnsiCodePage, kOemCodePage}) {
     // Each character's bytes, learnt from the platform's decoding of every byte.
@@ -53,7 +53,7 @@ std::vector<std::string> PasswordForms(std::string_view typed) {
     if (table.empty())
       for (int b = 0x80; b < 0x100; ++b) {
         const char c = char(b);
-        table.emplace(Sys().DecodeCodePage(codePage, std::string_view(&c, 1)), c);
+        table.emplace(sys.DecodeCodePage(codePage, std::string_view(&c, 1)), c);
       }
     std::string form;
     bool whole = true;
@@ -107,18 +107,17 @@ bool ExtractRun::OpenArchive() {
   std::string key = r_.archive;
   bool drive = key.size() >= 2 && key[1] == ':';
   if (drive && key.size() > 2 && key[2] != '\\')
-    key = Sys().DriveCurrentFolder(key[0]) + '|' + key;
+    key = sys_.DriveCurrentFolder(key[0]) + '|' + key;
   else if (!drive && key.rfind("\\\\", 0) != 0)
-    key = Sys().CurrentFolder() + '|' + key;
+    key = sys_.CurrentFolder() + '|' + key;
   // The open file tells its stamp without a second look-up of the path.
   FileInfo info;
-  Status st = Sys().OpenForRead(r_.archive, &archive_);
+  Status st = sys_.OpenForRead(r_.archive, &archive_);
   if (st.ok() && !archive_->Stamp(&info.size, &info.modified).ok())
-    st = Sys().GetFileInfo(r_.archive, &info);
+    st = sys_.GetFileInfo(r_.archive, &info);
   // A folder is told as a missing archive.
   uint32_t attributes = 0;
-  if (!st.ok() && Sys().GetAttributes(r_.archive, &attributes).ok() &&
-      (attributes & kAttrDirectory))
+  if (!st.ok() && sys_.GetAttributes(r_.archive, &attributes).ok() && (attributes & kAttrDirectory))
     st = Status::Error(kErrorFileNotFound);
   if (!st.ok()) {
     Message(std::string("Impossible d'ouvrir l'archive ") + r_.archive + CodeText(st.code()),
@@ -132,7 +131,7 @@ bool ExtractRun::OpenArchive() {
     cache.index.reset();
     auto index = std::make_shared<ZipIndex>();
     std::string error;
-    if (!index->Load(*archive_, info.size, &error)) {
+    if (!index->Load(sys_, *archive_, info.size, &error)) {
       Message(error + " (" + r_.archive + ")", kCodeInvalidData);
       return false;
     }
@@ -157,9 +156,9 @@ std::vector<uint32_t> ExtractRun::Select() {
     if (spec == "*.*") {
       every = true;
     } else if (xtr::HasWildcard(spec)) {
-      patterns.push_back(Sys().FoldCase(spec));
+      patterns.push_back(sys_.FoldCase(spec));
       shown.push_back(spec);
-    } else if (const std::vector<uint32_t> hits = index_->Find(spec); !hits.empty()) {
+    } else if (const std::vector<uint32_t> hits = index_->Find(sys_, spec); !hits.empty()) {
       picks.insert(picks.end(), hits.begin(), hits.end());
     } else {
       Message("Aucune entrée de l'archive ne correspond à " + spec + ".", kErrorFileNotFound);
@@ -200,8 +199,8 @@ int32_t ExtractRun::Execute() {
   if (!OpenArchive()) return 0;
   if (r_.baseDir != nullptr && *r_.baseDir != 0) {
     uint32_t attributes = 0;
-    Status st = Sys().FullPath(r_.baseDir, &target_);
-    if (st.ok()) st = Sys().GetAttributes(target_, &attributes);
+    Status st = sys_.FullPath(r_.baseDir, &target_);
+    if (st.ok()) st = sys_.GetAttributes(target_, &attributes);
     if (st.ok() && !(attributes & kAttrDirectory)) st = Status::Error(kErrorDirectory);
     if (!st.ok()) {
       Message(
@@ -212,7 +211,7 @@ int32_t ExtractRun::Execute() {
     if (target_.back() != '\\') target_.push_back('\\');
     shownTarget_ = target_;
   } else {
-    shownTarget_ = Sys().CurrentFolder();
+    shownTarget_ = sys_.CurrentFolder();
     if (shownTarget_.back() != '\\') shownTarget_.push_back('\\');
   }
 
@@ -237,12 +236,12 @@ int32_t ExtractRun::Execute() {
 
 Status ExtractRun::MakeFolders(std::string_view relative) {
   std::string path = target_ + std::string(relative);
-  if (Sys().IsFolder(path)) return Status::Ok();
+  if (sys_.IsFolder(path)) return Status::Ok();
   path = target_;
   for (size_t start = 0; start < relative.size();) {
     size_t stop = std::min(relative.find('\\', start), relative.size());
     path.append(relative.substr(start, stop - start));
-    Status st = Sys().MakeFolder(path);
+    Status st = sys_.MakeFolder(path);
     if (!st.ok() && st.code() != kErrorAlreadyExists) return st;
     path.push_back('\\');
     start = stop + 1;
@@ -262,7 +261,7 @@ std::vector<ExtractRun::Key> ExtractRun::Unlock(const ZipEntry& e, const uint8_t
     }
   };
   add({goodPassword_});
-  if (r_.password != nullptr) add(PasswordForms(r_.password));
+  if (r_.password != nullptr) add(PasswordForms(sys_, r_.password));
   int asks = std::clamp(r_.passwordReqCount, 0, 15);
   for (int i = 0; keys.empty() && i < asks && !noMorePasswords_; ++i) {
     UnzipCallbackInfo answer;
@@ -271,7 +270,7 @@ std::vector<ExtractRun::Key> ExtractRun::Unlock(const ZipEntry& e, const uint8_t
     if (answer.action == kActionNone) noMorePasswords_ = true;
     std::string given(answer.text, strnlen(answer.text, sizeof answer.text));
     if (answer.code != 1 || given.empty()) break;
-    add(PasswordForms(given));
+    add(PasswordForms(sys_, given));
   }
   return keys;
 }
@@ -292,7 +291,14 @@ extern "C" int32_t GetXtrDllVersion() { return morv::kXtrDllVersion; }
 
 extern "C" int32_t XtrDllExec(UnzipRequest* request) {
   if (request == nullptr || request->check != morv::kUnzipRequestCheck) return 0;
-  morv::xtr::ExtractRun run(*request);
+  // A C caller cannot hand the library a platform: the process's, taken once.
+  morv::Platform* sys = nullptr;
+  try {
+    sys = &morv::Sys();
+  } catch (...) {
+    return 0;
+  }
+  morv::xtr::ExtractRun run(*request, *sys);
   // Nothing may escape through the C boundary.
   try {
     return run.Execute();

@@ -1,4 +1,4 @@
-#include "ui/message_dialog.h"
+#include "ui/qt/message_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -8,34 +8,10 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <utility>
-#include <vector>
 
 namespace morv {
 
 namespace {
-
-struct ButtonSpec {
-  const char* caption;
-  int result;
-};
-
-std::vector<ButtonSpec> ButtonsOf(BoxButtons buttons) {
-  switch (buttons) {
-    case BoxButtons::Ok:
-      return {{"OK", kResultOk}};
-    case BoxButtons::OkCancel:
-      return {{"OK", kResultOk}, {"Annuler", kResultCancel}};
-    case BoxButtons::AbortRetryIgnore:
-      return {
-          {"&Abandonner", kResultAbort}, {"&Réessayer", kResultRetry}, {"&Ignorer", kResultIgnore}};
-    case BoxButtons::YesNoCancel:
-      return {{"&Oui", kResultYes}, {"&Non", kResultNo}, {"Annuler", kResultCancel}};
-    case BoxButtons::YesNo:
-      return {{"&Oui", kResultYes}, {"&Non", kResultNo}};
-  }
-  return {{"OK", kResultOk}};
-}
 
 QStyle::StandardPixmap PixmapOf(BoxIcon icon) {
   switch (icon) {
@@ -78,10 +54,10 @@ MessageDialog::MessageDialog(const BoxRequest& request, QWidget* owner)
   auto* row = new QHBoxLayout;
   row->addStretch();
   const int defaultResult = DefaultButton(request.buttons);
-  for (const ButtonSpec& spec : ButtonsOf(request.buttons)) {
+  for (const BoxButton& spec : ButtonsOf(request.buttons)) {
     auto* button = new QPushButton(QString::fromUtf8(spec.caption));
     button->setObjectName(QString::number(spec.result));
-    int result = spec.result;
+    const int result = spec.result;
     connect(button, &QPushButton::clicked, this, [this, result] { Answer(result); });
     // The focused button takes Enter, as on Windows.
     button->setAutoDefault(true);

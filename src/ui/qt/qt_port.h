@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "forms/ui_port.h"
 
@@ -27,13 +26,12 @@ class QtPort : public UiPort {
   // Destroys the window of form and of the windows it owns (before the
   // forms themselves go).
   void Unbind(const Form& form);
-  // Runs a handler for a widget: inside the guard, then every window synced.
+  // Runs a handler for a widget: inside the guard, then every window synced;
+  // a modal form whose handler asked to close ends its loop.
   void Call(const std::function<void()>& handler);
   void SyncAll();
   bool terminated() const { return terminated_; }
 
-  void CloseForm(Form& form) override;
-  void ShowForm(Form& form) override;
   Cursor GetCursor() override { return cursor_; }
   void SetCursor(Cursor cursor) override;
   void RepaintNow(Form& form) override;
@@ -47,6 +45,8 @@ class QtPort : public UiPort {
   int RunBox(const BoxRequest& request) override;
   void RunModal(Form& form) override;
   void RunErrorBox(const std::string& text) override;
+  void OpenWindow(Form& form) override;
+  void CloseWindow(Form& form) override;
 
  private:
   // The window that opens a box or a form now: the innermost one in a
@@ -56,7 +56,6 @@ class QtPort : public UiPort {
   std::string title_;
   std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
   Form* main_ = nullptr;
-  std::vector<QWidget*> modal_;  // windows in a modal loop, innermost last
   Cursor cursor_ = Cursor::Default;
   bool terminated_ = false;
 };

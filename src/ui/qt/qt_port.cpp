@@ -1,12 +1,12 @@
-#include "ui/qt_port.h"
+#include "ui/qt/qt_port.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "ui/form_window.h"
-#include "ui/message_dialog.h"
+#include "ui/qt/form_window.h"
+#include "ui/qt/message_dialog.h"
 
 // The pictures live in this static library; nothing else references them.
 static void LoadPictures() { Q_INIT_RESOURCE(morvantec); }
@@ -57,16 +57,18 @@ void QtPort::Unbind(const Form& form) {
 }
 
 QWidget* QtPort::Owner() const {
-  if (!modal_.empty()) return modal_.back();
+  // A form shown modally gets its window after it entered the loop.
+  for (auto it = ModalForms().rbegin(); it != ModalForms().rend(); ++it)
+    if (FormWindow* w = WindowOf(**it)) return w;
   return main_ ? WindowOf(*main_) : nullptr;
 }
 
 void QtPort::Call(const std::function<void()>& handler) {
-  RunGuarded(handler);
+  RunGuarded(*this, handler);
   SyncAll();
   // A handler may end a modal loop by setting closeRequested alone.
   for (auto& [form, window] : windows_)
-    if (window->inModalLoop && form->closeRequested && window->isVisible())
+    if (InModalLoop(*form) && form->closeRequested && window->isVisible())
       window->CloseFromProgram();
 }
 
@@ -90,24 +92,13 @@ void QtPort::RunModal(Form& form) {
     main_ = main;
   }
   FormWindow* w = WindowOf(form);
-  form.closeRequested = false;
-  form.visible = true;
-  w->Sync();
   SyncAll();
-  w->inModalLoop = true;
   w->setWindowModality(Qt::ApplicationModal);
-  modal_.push_back(w);
   w->exec();
-  modal_.pop_back();
-  w->inModalLoop = false;
-  form.closeRequested = false;
-  form.visible = false;
   if (temporary) Unbind(form);
 }
 
-void QtPort::CloseForm(Form& form) {
-  form.closeRequested = true;
-  form.visible = false;
+void QtPort::CloseWindow(Form& form) {
   FormWindow* w = WindowOf(form);
   if (w == nullptr) return;
   w->CloseFromProgram();
@@ -116,8 +107,7 @@ void QtPort::CloseForm(Form& form) {
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-void QtPort::ShowForm(Form& form) {
-  form.visible = true;
+void QtPort::OpenWindow(Form& form) {
   if (FormWindow* w = WindowOf(form)) {
     w->Sync();
     w->show();

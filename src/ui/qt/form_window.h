@@ -1,9 +1,12 @@
 // One top-level window per form: a widget per control at its pixel place,
-// control state mirrored into the widgets, user actions sent to the handlers.
+// made and kept in step with the control by the binding of its kind; what
+// the user does there goes to the form's own rules (forms/input.h).
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 namespace morv {
 
 class QtPort;
+class Binding;
 
 class FormWindow : public QDialog {
  public:
@@ -27,7 +31,10 @@ class FormWindow : public QDialog {
   QWidget* WidgetOf(const std::string& name) const;
   // Hides the window without running its close-box handler.
   void CloseFromProgram();
-  bool inModalLoop = false;
+  // Runs what the user did, inside the handler guard, then syncs every
+  // window; nothing runs while the widgets are being synced.
+  void Fire(const std::function<void()>& action);
+  bool syncing() const { return syncing_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -37,34 +44,23 @@ class FormWindow : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Bound {
-    Control* control = nullptr;
-    QWidget* widget = nullptr;
-    std::string caption, text;  // last values written to the widget
-    std::vector<ListRow> rows;
-    std::vector<std::string> items;
-    bool fresh = true;
-  };
-
-  QWidget* Make(Control& c, QWidget* parent);
-  void SyncControl(Bound& b);
   void SyncStacking();
   void SyncTabOrder();
-  void Fire(const std::function<void()>& handler);
-  // Clicks the widget of a form button, as a key that stands for it does.
-  void Press(const Control* button);
-  // Arrow keys in a radio group: true when key moved the choice.
-  bool MoveInGroup(QWidget* radio, int key);
+  // The binding whose widget (or one of whose items) w is.
+  Binding* BindingOf(QObject* w) const;
+  // Enter, Escape and the arrows, as the form's rules say; false when the
+  // key is left to the widget.
+  bool HandleKey(QObject* focus, QKeyEvent* event);
 
   Form& form_;
   QtPort& port_;
-  std::vector<Bound> bound_;
-  std::map<const Control*, QWidget*> widgets_;
+  std::vector<std::unique_ptr<Binding>> bindings_;  // in the form's order
+  std::map<const Control*, Binding*> byControl_;
   std::vector<const Control*> lastOrder_;
+  bool synced_ = false;
   bool syncing_ = false;
   bool centred_ = false;
   bool closingFromProgram_ = false;
-  bool chainStale_ = false;  // radio buttons made anew: the tab chain again
 };
 
 }  // namespace morv

@@ -1,0 +1,118 @@
+#include "forms/input.h"
+
+#include <algorithm>
+
+namespace morv {
+
+bool Usable(const Control& c) {
+  for (const Control* p = &c; p != nullptr; p = p->parent)
+    if (!p->visible || !p->enabled) return false;
+  return true;
+}
+
+bool DrawnOnly(ControlKind kind) {
+  return kind == ControlKind::Label || kind == ControlKind::Image || kind == ControlKind::Bevel;
+}
+
+bool TakesFocus(ControlKind kind) {
+  return !DrawnOnly(kind) && kind != ControlKind::Panel && kind != ControlKind::ProgressBar;
+}
+
+namespace {
+
+void AddTabStops(const Form& form, const Control* parent, std::vector<Control*>* chain) {
+  std::vector<Control*> level;
+  for (const auto& c : form.controls())
+    if (c->parent == parent && c->tabOrder >= 0) level.push_back(c.get());
+  std::stable_sort(level.begin(), level.end(),
+                   [](const Control* a, const Control* b) { return a->tabOrder < b->tabOrder; });
+  for (Control* c : level) {
+    if (TakesFocus(c->kind)) chain->push_back(c);
+    AddTabStops(form, c, chain);
+  }
+}
+
+}  // namespace
+
+std::vector<Control*> TabChain(const Form& form) {
+  std::vector<Control*> chain;
+  AddTabStops(form, nullptr, &chain);
+  return chain;
+}
+
+int TabStopItem(const Control& group) { return std::max(group.itemIndex, 0); }
+
+void ClickCheckBox(Control& box) {
+  box.checked = !box.checked;
+  if (box.onClick) box.onClick();
+}
+
+void ChooseItem(Control& group, int item) {
+  if (item == group.itemIndex) return;
+  group.itemIndex = item;
+  if (group.onClick) group.onClick();
+}
+
+int ArrowItem(const Control& group, int from, int step) {
+  const int n = static_cast<int>(group.items.size());
+  return n == 0 ? -1 : ((from + step) % n + n) % n;
+}
+
+void ChooseEntry(Control& list, int index) {
+  if (index == list.itemIndex) return;
+  list.itemIndex = index;
+  if (list.onChange) list.onChange();
+}
+
+void HighlightRow(Control& list, int row) {
+  if (row >= -1 && row < static_cast<int>(list.rows.size())) list.itemIndex = row;
+}
+
+void OpenRow(Control& list, int row) {
+  if (row >= 0 && row < static_cast<int>(list.rows.size()) && list.onOpenRow) list.onOpenRow(row);
+}
+
+void TypeText(Control& edit, std::string text) {
+  edit.text = std::move(text);
+  if (edit.onChange) edit.onChange();
+}
+
+namespace {
+
+KeyAction Press(Control* button) {
+  KeyAction action;
+  action.used = true;
+  if (button != nullptr && Usable(*button)) action.run = button->onClick;
+  return action;
+}
+
+}  // namespace
+
+KeyAction KeyFor(const Form& form, Control* focused, int item, Key key) {
+  const ControlKind kind = focused != nullptr ? focused->kind : ControlKind::Panel;
+  switch (key) {
+    case Key::Escape:
+      return Press(form.cancelButton);
+    case Key::Enter:
+      if (kind == ControlKind::Button) return Press(focused);
+      if (kind == ControlKind::Memo) return {};
+      if (kind == ControlKind::FolderList) {
+        const int row = focused->itemIndex;
+        return {true, nullptr, -1, [focused, row] { OpenRow(*focused, row); }};
+      }
+      return Press(form.defaultButton);
+    case Key::Left:
+    case Key::Up:
+    case Key::Right:
+    case Key::Down: {
+      if (kind != ControlKind::RadioGroup) return {};
+      const int step = key == Key::Left || key == Key::Up ? -1 : 1;
+      const int to = ArrowItem(*focused, item, step);
+      if (to < 0) return {};
+      return {true, focused, to, [focused, to] { ChooseItem(*focused, to); }};
+    }
+  }
+  return {};
+}
+
+}  // namespace morv

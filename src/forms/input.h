@@ -1,0 +1,71 @@
+// What the user's clicks, typing and keys do to a form, whatever draws it.
+// A renderer turns each of them into one of these calls (inside the handler
+// guard) and then draws what the form holds.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forms/form.h"
+
+namespace morv {
+
+// True when c can take clicks and keys: shown and enabled, and so is every
+// container it lies in.
+bool Usable(const Control& c);
+// Labels, pictures and bevels are only drawn: a click goes through them to
+// what lies beneath (an empty label over a radio group hides nothing).
+bool DrawnOnly(ControlKind kind);
+// Kinds that can hold the keyboard focus.
+bool TakesFocus(ControlKind kind);
+
+// The stops of Tab, in order: depth first, a container's children right
+// after it, each level by tabOrder. A control with tabOrder -1 is left out
+// with all it holds, and so are containers themselves and the kinds that
+// take no focus. Hidden and disabled controls are in it: Tab passes them over.
+std::vector<Control*> TabChain(const Form& form);
+// A radio group is one stop: Tab lands on its chosen item, else the first.
+int TabStopItem(const Control& group);
+
+// A click on a check box turns it over, then runs its onClick.
+void ClickCheckBox(Control& box);
+// A radio group's item chosen by a click, or by an arrow key moving onto it:
+// the group's onClick runs when the choice changes, never for the item
+// already chosen.
+void ChooseItem(Control& group, int item);
+// The item an arrow key moves to from the focused one (step -1 or +1),
+// wrapping round the group as Windows does.
+int ArrowItem(const Control& group, int from, int step);
+// An entry of a drive selector chosen: its onChange runs when the choice
+// changes.
+void ChooseEntry(Control& list, int index);
+// A single click on a folder list row highlights it; nothing runs.
+void HighlightRow(Control& list, int row);
+// A double click on a row, or Enter on the highlighted one, opens it
+// (onOpenRow); where there is no such row nothing runs.
+void OpenRow(Control& list, int row);
+// Text typed in an edit or a memo; then its onChange runs.
+void TypeText(Control& edit, std::string text);
+
+enum class Key { Enter, Escape, Left, Up, Right, Down };
+
+// What a key does: the focus moves first, then the action runs.
+struct KeyAction {
+  // False: the key belongs to the focused control (a new line in a memo, a
+  // drive chosen by arrows, …) and nothing below applies.
+  bool used = false;
+  Control* focus = nullptr;  // where the focus moves (item of a radio group); null: it stays
+  int item = -1;
+  std::function<void()> run;  // null: nothing runs
+};
+
+// The key pressed while focused (item: the focused item of a radio group)
+// holds the focus; null when nothing does. Enter presses a focused button,
+// opens a list's highlighted row, leaves a memo its new line, and elsewhere
+// presses the form's default button; Escape presses its cancel button. Either
+// key means nothing more: without such a usable button it does nothing.
+// Arrows move the choice round a radio group.
+KeyAction KeyFor(const Form& form, Control* focused, int item, Key key);
+
+}  // namespace morv
