@@ -37,6 +37,9 @@ done
 [ "${1:-}" = "--test" ] || exit 0
 
 export WINEDEBUG=-all
+# The tests' archives hold Paris local time (tests/fixtures/make-archives.sh),
+# and Wine takes its time zone from TZ.
+export TZ=Europe/Paris
 # No Mono or Gecko installer: nothing here needs them, and they would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 status=0
