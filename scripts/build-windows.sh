@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  libz-mingw-w64-dev wine wine64 wine32:i386)
+  libz-mingw-w64-dev wine wine64 wine32:i386 zip unzip p7zip-full python3)
 missing=()
 if [ "${MORV_SKIP_DEPS:-0}" != 1 ]; then
   for p in "${packages[@]}"; do
@@ -37,6 +37,9 @@ done
 [ "${1:-}" = "--test" ] || exit 0
 
 export WINEDEBUG=-all
+# The tests' archives hold Paris local time (tests/fixtures/make-archives.sh),
+# and Wine takes its time zone from TZ.
+export TZ=Europe/Paris
 # No Mono or Gecko installer: nothing here needs them, and they would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 status=0
