@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  libz-mingw-w64-dev wine wine64 wine32:i386)
+  libz-mingw-w64-dev wine wine64 wine32:i386 python3)
 missing=()
 if [ "${MORV_SKIP_DEPS:-0}" != 1 ]; then
   for p in "${packages[@]}"; do
