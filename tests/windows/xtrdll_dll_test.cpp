@@ -72,14 +72,17 @@ TEST_F(XtrDllFileTest, VersionAndEntryPointsDecide) {
   EXPECT_EQ(archive_.ExtractedCount(), 0);
   EXPECT_FALSE(Mapped(old));
 
-  port_.boxes.clear();
-  archive_.SetLibraryDirectory(program_ + "\\noexec");
-  Extract("doc\\a.txt");
-  EXPECT_EQ(port_.BoxTexts(),
-            (std::vector<std::string>{MessageFallback(10702), MessageFallback(10704) + " unloaded",
-                                      MessageFallback(10702), MessageFallback(10704) + " unloaded",
-                                      "Old Dll from "}));
-  EXPECT_FALSE(Mapped(program_ + "\\noexec\\XTRDLL.DLL"));
+  for (const auto& [folder, message] : {std::pair{"noexec", 10702}, {"noversion", 10703}}) {
+    port_.boxes.clear();
+    archive_.SetLibraryDirectory(program_ + "\\" + folder);
+    Extract("doc\\a.txt");
+    EXPECT_EQ(port_.BoxTexts(),
+              (std::vector<std::string>{
+                  MessageFallback(message), MessageFallback(10704) + " unloaded",
+                  MessageFallback(message), MessageFallback(10704) + " unloaded", "Old Dll from "}))
+        << folder;
+    EXPECT_FALSE(Mapped(program_ + "\\" + folder + "\\XTRDLL.DLL"));
+  }
 
   // 170 is the oldest accepted; the stand-in answers 7 without extracting.
   port_.boxes.clear();
