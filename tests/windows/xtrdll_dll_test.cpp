@@ -115,6 +115,23 @@ TEST_F(XtrDllFileTest, RealLibraryBesideTheProgramExtracts) {
   EXPECT_EQ(drives_.ReadFile(work_ + "\\Démo\\été.txt"), "soleil");
   EXPECT_EQ(sys().CurrentFolder(), work_);
   EXPECT_EQ(port_.boxes.size(), 1u);
+
+  // More requests than a process can load and unload the library for, had
+  // it not been kept loaded.
+  ASSERT_TRUE(sys().CopyFileTo(program_ + "\\many.zip", "many.zip", false, {}, nullptr).ok());
+  TArchive many(sys(), port_);
+  many.SetZipFileName("many.zip");
+  ASSERT_EQ(many.Entries().size(), 1200u);
+  int extracted = 0;
+  for (size_t i = 0; i < many.Entries().size(); ++i) {
+    many.FileSpecs = {many.EntryAt(i).EntryName};
+    many.ExtractOptions = ExtractDirNames | ExtractOverwrite;
+    many.ExtractSelected();
+    extracted += many.ExtractedCount();
+  }
+  EXPECT_EQ(extracted, 1200);
+  EXPECT_EQ(drives_.ReadFile(work_ + "\\many\\1199.txt"), "1199");
+  EXPECT_EQ(port_.boxes.size(), 1u);
 }
 
 }  // namespace

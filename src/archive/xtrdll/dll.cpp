@@ -7,9 +7,10 @@
 extern "C" int32_t GetXtrDllVersion() { return morv::kXtrDllVersion; }
 
 extern "C" int32_t XtrDllExec(UnzipRequest* request) {
-  // The installer loads and unloads the library for every entry; pinned, it
-  // keeps the archive's directory between them instead of reading it again
-  // each time, which would cost the square of the entries.
+  // The installer loads and unloads the library for every entry. Pinned, it
+  // survives that: unloading does not give back all that its run-time took
+  // (the process aborts after about 1,080 loads), and the archive's
+  // directory stays read instead of costing the square of the entries.
   static const bool pinned = morv::PinModuleOf(reinterpret_cast<const void*>(&XtrDllExec));
   (void)pinned;
   // The program cannot hand over its platform, and moves the current folder
