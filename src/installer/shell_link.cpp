@@ -6,9 +6,13 @@ namespace morv {
 
 namespace {
 
+constexpr uint32_t kHasIdList = 0x01;
 constexpr uint32_t kHasLinkInfo = 0x02;
 constexpr uint32_t kHasName = 0x04;
+constexpr uint32_t kHasRelativePath = 0x08;
 constexpr uint32_t kHasWorkingDir = 0x10;
+constexpr uint32_t kHasArguments = 0x20;
+constexpr uint32_t kHasIconLocation = 0x40;
 constexpr uint32_t kIsUnicode = 0x80;
 constexpr uint32_t kVolumeIdAndLocalBasePath = 0x01;
 constexpr uint32_t kLinkInfoHeaderSize = 0x24;  // with the Unicode path offsets
@@ -74,6 +78,73 @@ void PutUnicodeString(std::string& out, const std::string& utf8) {
   Put16(out, uint32_t(u16.size() / 2));
   out += u16;
 }
+
+void PutUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(char(cp));
+  } else if (cp < 0x800) {
+    out.push_back(char(0xC0 | (cp >> 6)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(char(0xE0 | (cp >> 12)));
+    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | (cp >> 18)));
+    out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Bounds-checked reads of a link file; any read past the end fails the
+// reader for good.
+class LinkReader {
+ public:
+  explicit LinkReader(const std::string& b) : b_(b) {}
+  bool ok() const { return ok_; }
+  bool Has(size_t at, size_t n) {
+    ok_ = ok_ && at <= b_.size() && n <= b_.size() - at;
+    return ok_;
+  }
+  uint32_t U16(size_t at) {
+    if (!Has(at, 2)) return 0;
+    return uint32_t(static_cast<unsigned char>(b_[at]) | static_cast<unsigned char>(b_[at + 1])
+                                                             << 8);
+  }
+  uint32_t U32(size_t at) { return U16(at) | U16(at + 2) << 16; }
+  // Windows-1252 text of n bytes, or up to a zero byte when n is npos.
+  std::string Ansi(size_t at, size_t n = std::string::npos) {
+    std::string out;
+    for (size_t i = 0; i < n && Has(at + i, 1); ++i) {
+      const auto c = static_cast<unsigned char>(b_[at + i]);
+      if (n == std::string::npos && c == 0) break;
+      PutUtf8(out, c >= 0x80 && c < 0xA0 && kHigh1252[c - 0x80] != 0 ? kHigh1252[c - 0x80] : c);
+    }
+    return out;
+  }
+  // UTF-16LE text of n units, or up to a zero unit when n is npos.
+  std::string Wide(size_t at, size_t n = std::string::npos) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t u = U16(at + 2 * i);
+      if (!ok_ || (n == std::string::npos && u == 0)) break;
+      if (u >= 0xD800 && u < 0xDC00 && i + 1 < n) {
+        const uint32_t low = U16(at + 2 * i + 2);
+        if (low >= 0xDC00 && low < 0xE000) {
+          u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+          ++i;
+        }
+      }
+      PutUtf8(out, u);
+    }
+    return out;
+  }
+
+ private:
+  const std::string& b_;
+  bool ok_ = true;
+};
 
 }  // namespace
 
@@ -167,6 +238,56 @@ std::string BuildShellLink(const ShellLink& link) {
   if (flags & kHasWorkingDir) PutUnicodeString(out, link.workingDir);
   Put32(out, 0);  // terminal block
   return out;
+}
+
+bool ReadShellLink(const std::string& bytes, ShellLink* link) {
+  LinkReader r(bytes);
+  if (!r.Has(0, 0x4C) || r.U32(0) != 0x4C ||
+      bytes.compare(4, kLinkClsid.size(), reinterpret_cast<const char*>(kLinkClsid.data()),
+                    kLinkClsid.size()) != 0)
+    return false;
+  const uint32_t flags = r.U32(20);
+  *link = ShellLink{};
+  link->fileAttributes = r.U32(24);
+  link->fileSize = r.U32(52);
+  link->showCommand = r.U32(60);
+  size_t at = 0x4C;
+  if (flags & kHasIdList) at += 2 + r.U16(at);
+  if (flags & kHasLinkInfo) {
+    const size_t info = at;
+    const uint32_t headerSize = r.U32(info + 4);
+    if ((r.U32(info + 8) & kVolumeIdAndLocalBasePath) != 0) {
+      const size_t volume = info + r.U32(info + 12);
+      link->driveType = r.U32(volume + 4);
+      link->driveSerial = r.U32(volume + 8);
+      link->volumeLabel = r.Ansi(volume + r.U32(volume + 12));
+      // The Unicode copies where the writer gave them, else the ANSI ones.
+      if (headerSize >= kLinkInfoHeaderSize)
+        link->target = r.Wide(info + r.U32(info + 28)) + r.Wide(info + r.U32(info + 32));
+      else
+        link->target = r.Ansi(info + r.U32(info + 16)) + r.Ansi(info + r.U32(info + 24));
+    }
+    at += r.U32(info);
+  }
+  // The strings follow in a fixed order, each with its length in characters.
+  for (uint32_t field :
+       {kHasName, kHasRelativePath, kHasWorkingDir, kHasArguments, kHasIconLocation}) {
+    if ((flags & field) == 0) continue;
+    const uint32_t n = r.U16(at);
+    std::string text;
+    if (flags & kIsUnicode) {
+      text = r.Wide(at + 2, n);
+      at += 2 + 2 * size_t(n);
+    } else {
+      text = r.Ansi(at + 2, n);
+      at += 2 + n;
+    }
+    // Some writers count the terminating zero in the length.
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    if (field == kHasName) link->description = text;
+    if (field == kHasWorkingDir) link->workingDir = text;
+  }
+  return r.Has(at, 4);  // at least the terminal block
 }
 
 }  // namespace morv

@@ -28,6 +28,11 @@ struct ShellLink {
 // The bytes of the link file.
 std::string BuildShellLink(const ShellLink& link);
 
+// Reads target, working folder, description, show command and the target's
+// volume back from a link file, whoever wrote it; false when the bytes are
+// no link or are cut short. The target is the local path the link records.
+bool ReadShellLink(const std::string& bytes, ShellLink* link);
+
 // Text in Windows-1252, "?" for what that page cannot hold; the link's
 // ANSI fields use it.
 std::string ToWindows1252(const std::string& utf8);

@@ -29,15 +29,12 @@ Status WriteWhole(Platform& sys, const std::string& path, const std::string& byt
   return s;
 }
 
-}  // namespace
-
-Status CreateDesktopShortcut(Platform& sys, const std::string& target, const std::string& name) {
-  std::string desktop;
-  if (Status s = sys.DesktopFolder(&desktop); !s.ok()) return s;
-
+// Our own link file, where the system has no shell link object.
+Status WriteOwnShellLink(Platform& sys, const std::string& path, const std::string& target,
+                         const std::string& workingDir) {
   ShellLink link;
   link.target = target;
-  link.workingDir = FolderOfPath(target);
+  link.workingDir = workingDir;
   link.showCommand = kShowPlain;
   FileInfo info;
   if (sys.GetFileInfo(target, &info).ok()) {
@@ -54,9 +51,20 @@ Status CreateDesktopShortcut(Platform& sys, const std::string& target, const std
       link.volumeLabel = volume.label;
     }
   }
+  return WriteWhole(sys, path, BuildShellLink(link));
+}
+
+}  // namespace
+
+Status CreateDesktopShortcut(Platform& sys, const std::string& target, const std::string& name) {
+  std::string desktop;
+  if (Status s = sys.DesktopFolder(&desktop); !s.ok()) return s;
   const std::string path = NormalizePath(desktop + "\\" + name + ".LNK");
-  if (Status s = WriteWhole(sys, path, BuildShellLink(link)); !s.ok()) return s;
-  return sys.AddDesktopLauncher(path, name, target, link.workingDir);
+  const std::string workingDir = FolderOfPath(target);
+  Status s = sys.SaveShellLink(path, target, workingDir, "", kShowPlain);
+  if (s.code() == kErrorNotSupported) s = WriteOwnShellLink(sys, path, target, workingDir);
+  if (!s.ok()) return s;
+  return sys.AddDesktopLauncher(path, name, target, workingDir);
 }
 
 void CreateProductShortcuts(TMF& mf, const RunState& run) {

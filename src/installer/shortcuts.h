@@ -8,8 +8,9 @@
 namespace morv {
 
 // Writes name + ".LNK" on the current user's desktop, a shell link to target
-// (a full Windows path) starting in target's folder with show command 5, and
-// beside it whatever the host needs to start the program from the desktop.
+// (a full Windows path) starting in target's folder with show command 5, by
+// the system's own shell link object where it has one, and beside it
+// whatever the host needs to start the program from the desktop.
 // An existing file of that name is replaced.
 Status CreateDesktopShortcut(Platform& sys, const std::string& target, const std::string& name);
 

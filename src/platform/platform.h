@@ -301,6 +301,12 @@ class Platform {
   // themselves.
   virtual Status AddDesktopLauncher(const std::string& linkPath, const std::string& name,
                                     const std::string& target, const std::string& workingDir) = 0;
+  // Writes the shell link file linkPath, replacing one of that name, through
+  // the system's own shell link object. Fails with kErrorNotSupported where
+  // the system has none: the caller then writes the file itself.
+  virtual Status SaveShellLink(const std::string& linkPath, const std::string& target,
+                               const std::string& workingDir, const std::string& description,
+                               uint32_t showCommand) = 0;
   // The native path that a Windows path stands for, and back; the identity
   // where the two are one. FromHostPath fails with kErrorPathNotFound when no
   // drive holds the path.
@@ -418,6 +424,10 @@ class PlatformWrapper : public Platform {
   Status AddDesktopLauncher(const std::string& l, const std::string& n, const std::string& t,
                             const std::string& w) override {
     return target_->AddDesktopLauncher(l, n, t, w);
+  }
+  Status SaveShellLink(const std::string& l, const std::string& t, const std::string& w,
+                       const std::string& d, uint32_t s) override {
+    return target_->SaveShellLink(l, t, w, d, s);
   }
   Status ToHostPath(const std::string& p, std::string* h) override {
     return target_->ToHostPath(p, h);

@@ -70,5 +70,21 @@ TEST(ShellLinkTest, TextConversions) {
   EXPECT_EQ(ToUtf16Le("\x80"), std::string("\xAC\x20", 2));
 }
 
+TEST(ShellLinkTest, ReaderTakesBackWhatTheWriterWrote) {
+  ShellLink link = Sample();
+  link.description = "Démo 𝄞";
+  const std::string bytes = BuildShellLink(link);
+  ShellLink back;
+  ASSERT_TRUE(ReadShellLink(bytes, &back));
+  EXPECT_EQ(back.target, link.target);
+  EXPECT_EQ(back.workingDir, link.workingDir);
+  EXPECT_EQ(back.description, link.description);
+  EXPECT_EQ(back.showCommand, 5u);
+  EXPECT_EQ(back.volumeLabel, link.volumeLabel);
+  EXPECT_EQ(back.driveSerial, link.driveSerial);
+  // Cut anywhere, it is refused, never read past its end.
+  for (size_t n = 0; n < bytes.size(); ++n) EXPECT_FALSE(ReadShellLink(bytes.substr(0, n), &back));
+}
+
 }  // namespace
 }  // namespace morv

@@ -275,39 +275,20 @@ std::vector<ExtractRun::Key> ExtractRun::Unlock(const ZipEntry& e, const uint8_t
   return keys;
 }
 
-}  // namespace morv::xtr
-
-namespace morv {
-
-void RegisterXtrDll() {
-  RegisterBuiltinModule({"XTRDLL.DLL",
-                         {{"XtrDllExec", reinterpret_cast<EntryPoint>(&XtrDllExec)},
-                          {"GetXtrDllVersion", reinterpret_cast<EntryPoint>(&GetXtrDllVersion)}}});
-}
-
-}  // namespace morv
-
-extern "C" int32_t GetXtrDllVersion() { return morv::kXtrDllVersion; }
-
-extern "C" int32_t XtrDllExec(UnzipRequest* request) {
-  if (request == nullptr || request->check != morv::kUnzipRequestCheck) return 0;
-  // A C caller cannot hand the library a platform: the process's, taken once.
-  morv::Platform* sys = nullptr;
-  try {
-    sys = &morv::Sys();
-  } catch (...) {
-    return 0;
-  }
-  morv::xtr::ExtractRun run(*request, *sys);
+int32_t Exec(UnzipRequest* request, Platform& sys) {
+  if (request == nullptr || request->check != kUnzipRequestCheck) return 0;
+  ExtractRun run(*request, sys);
   // Nothing may escape through the C boundary.
   try {
     return run.Execute();
   } catch (const std::exception& e) {
     try {
-      run.Message(std::string("Erreur interne : ") + e.what(), morv::kErrorGenFailure);
+      run.Message(std::string("Erreur interne : ") + e.what(), kErrorGenFailure);
     } catch (...) {
     }
   } catch (...) {
   }
   return run.count();
 }
+
+}  // namespace morv::xtr

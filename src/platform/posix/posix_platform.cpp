@@ -152,6 +152,10 @@ class PosixPlatform : public Platform {
     if (!names_.ToHost(workingDir, &work).ok()) work.clear();
     return posix::WriteLauncher(link, name, drives_.prefix(), target, work);
   }
+  Status SaveShellLink(const std::string&, const std::string&, const std::string&,
+                       const std::string&, uint32_t) override {
+    return Status::Error(kErrorNotSupported);
+  }
   Status ToHostPath(const std::string& path, std::string* host) override {
     return names_.ToHost(path, host);
   }

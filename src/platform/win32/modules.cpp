@@ -1,5 +1,7 @@
 #include "platform/win32/modules.h"
 
+#include "platform/win32/win32_platform.h"
+
 namespace morv::win32 {
 
 std::string ProgramFolder() {
@@ -99,3 +101,13 @@ std::string Modules::Path(ModuleHandle module) {
 }
 
 }  // namespace morv::win32
+
+namespace morv {
+
+bool PinModuleOf(const void* address) {
+  HMODULE h = nullptr;
+  return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                            static_cast<const wchar_t*>(address), &h) != 0;
+}
+
+}  // namespace morv

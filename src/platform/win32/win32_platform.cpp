@@ -100,6 +100,9 @@ class Win32Platform : public Platform {
                             const std::string&) override {
     return Status::Ok();  // a shell link starts its program by itself
   }
+  Status SaveShellLink(const std::string& linkPath, const std::string& target,
+                       const std::string& workingDir, const std::string& description,
+                       uint32_t showCommand) override;
   Status ToHostPath(const std::string& path, std::string* host) override {
     *host = path;
     return Status::Ok();
@@ -183,6 +186,35 @@ Status Win32Platform::DesktopFolder(std::string* path) {
     return Status::Error(HRESULT_FACILITY(hr) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(hr))
                                                                 : DWORD(kErrorPathNotFound));
   return Status::Ok();
+}
+
+Status FromHresult(HRESULT hr) {
+  return Status::Error(HRESULT_FACILITY(hr) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(hr))
+                                                              : DWORD(kErrorGenFailure));
+}
+
+Status Win32Platform::SaveShellLink(const std::string& linkPath, const std::string& target,
+                                    const std::string& workingDir, const std::string& description,
+                                    uint32_t showCommand) {
+  WinPath w;
+  if (Status s = paths_.Parse(linkPath, &w); !s.ok()) return s;
+  // The shell's objects want a single-threaded apartment; the program has
+  // usually made one already, and a call that made it undoes it.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  IShellLinkW* link = nullptr;
+  IPersistFile* file = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link));
+  if (SUCCEEDED(hr)) hr = link->SetDescription(win32::Widen(description).c_str());
+  if (SUCCEEDED(hr)) hr = link->SetPath(win32::Widen(target).c_str());
+  if (SUCCEEDED(hr)) hr = link->SetWorkingDirectory(win32::Widen(workingDir).c_str());
+  if (SUCCEEDED(hr)) hr = link->SetShowCmd(int(showCommand));
+  if (SUCCEEDED(hr)) hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+  if (SUCCEEDED(hr)) hr = file->Save(win32::Widen(w.Canonical()).c_str(), TRUE);
+  if (file != nullptr) file->Release();
+  if (link != nullptr) link->Release();
+  if (SUCCEEDED(com)) CoUninitialize();
+  return SUCCEEDED(hr) ? Status::Ok() : FromHresult(hr);
 }
 
 }  // namespace

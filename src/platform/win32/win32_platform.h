@@ -10,4 +10,8 @@ namespace morv {
 
 std::unique_ptr<Platform> NewWin32Platform();
 
+// Keeps the module that holds address mapped until the process ends, however
+// often it is unloaded; false when the system refuses.
+bool PinModuleOf(const void* address);
+
 }  // namespace morv

@@ -1,0 +1,17 @@
+// A stand-in for "XTRDLL.DLL": of another version, or without an entry point.
+#include <cstdint>
+
+#ifndef STAND_IN_NO_VERSION
+extern "C" __declspec(dllexport) int32_t GetXtrDllVersion() {
+#ifdef STAND_IN_169
+  return 169;
+#else
+  return 170;
+#endif
+}
+#endif
+
+#ifndef STAND_IN_NO_EXEC
+// Extracts nothing; its answer shows that it was called.
+extern "C" __declspec(dllexport) int32_t XtrDllExec(void*) { return 7; }
+#endif

@@ -1,0 +1,138 @@
+// The extraction library as a real DLL, found and checked by the archive
+// component's own search: the real one, stand-ins of other versions or
+// without an entry point, and one only in the current folder.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "archive/archive.h"
+#include "forms/scripted_port.h"
+#include "platform/testing/temp_drives.h"
+#include "support/messages.h"
+
+namespace morv {
+namespace {
+
+class XtrDllFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Left by an earlier run: a real library stays mapped until its process ends.
+    (void)sys().RemoveFile(beside_);
+    ASSERT_TRUE(sys().MakeFolder(work_).ok());
+    ASSERT_TRUE(sys().SetCurrentFolder(work_).ok());
+    ASSERT_TRUE(sys().CopyFileTo(program_ + "\\sample.zip", "arc.zip", false, {}, nullptr).ok());
+    archive_.SetZipFileName("arc.zip");
+    ASSERT_EQ(archive_.Entries().size(), 2u);
+  }
+  void TearDown() override { (void)sys().RemoveFile(beside_); }
+
+  Platform& sys() { return drives_.platform(); }
+  void Extract(const std::string& spec) {
+    archive_.FileSpecs = {spec};
+    archive_.ExtractOptions = ExtractDirNames | ExtractOverwrite;
+    archive_.ExtractSelected();
+  }
+  static bool Mapped(const std::string& dll) { return GetModuleHandleA(dll.c_str()) != nullptr; }
+
+  TempDrives drives_;
+  const std::string program_ = sys().ProgramFolder();
+  const std::string beside_ = program_ + "\\XTRDLL.DLL";
+  const std::string work_ = drives_.root() + "\\work";
+  ScriptedPort port_;
+  TArchive archive_{sys(), port_};
+};
+
+// Each of these lines is a message box; "Old Dll from " ends the request.
+const std::vector<std::string> kNotLoaded = {
+    MessageFallback(10704), MessageFallback(10704) + " unloaded", MessageFallback(10704),
+    MessageFallback(10704) + " unloaded", "Old Dll from "};
+
+TEST_F(XtrDllFileTest, MissingBesideTheProgramIsNotTakenFromTheCurrentFolder) {
+  ASSERT_TRUE(
+      sys().CopyFileTo(program_ + "\\real\\XTRDLL.DLL", "XTRDLL.DLL", false, {}, nullptr).ok());
+  Extract("doc\\a.txt");
+  EXPECT_EQ(port_.BoxTexts(), kNotLoaded);
+  EXPECT_EQ(archive_.ExtractedCount(), 0);
+  EXPECT_FALSE(sys().IsFile("doc\\a.txt"));
+
+  // A folder without the library falls back to the program's folder.
+  port_.boxes.clear();
+  archive_.SetLibraryDirectory(drives_.root());
+  Extract("doc\\a.txt");
+  EXPECT_EQ(port_.BoxTexts(), kNotLoaded);
+  EXPECT_FALSE(sys().IsFile("doc\\a.txt"));
+}
+
+TEST_F(XtrDllFileTest, VersionAndEntryPointsDecide) {
+  const std::string old = program_ + "\\old\\XTRDLL.DLL";
+  archive_.SetLibraryDirectory(program_ + "\\old");
+  Extract("doc\\a.txt");
+  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{"Old Dll from " + old});
+  EXPECT_EQ(archive_.ExtractedCount(), 0);
+  EXPECT_FALSE(Mapped(old));
+
+  for (const auto& [folder, message] : {std::pair{"noexec", 10702}, {"noversion", 10703}}) {
+    port_.boxes.clear();
+    archive_.SetLibraryDirectory(program_ + "\\" + folder);
+    Extract("doc\\a.txt");
+    EXPECT_EQ(port_.BoxTexts(),
+              (std::vector<std::string>{
+                  MessageFallback(message), MessageFallback(10704) + " unloaded",
+                  MessageFallback(message), MessageFallback(10704) + " unloaded", "Old Dll from "}))
+        << folder;
+    EXPECT_FALSE(Mapped(program_ + "\\" + folder + "\\XTRDLL.DLL"));
+  }
+
+  // 170 is the oldest accepted; the stand-in answers 7 without extracting.
+  port_.boxes.clear();
+  archive_.SetLibraryDirectory(program_ + "\\v170");
+  Extract("doc\\a.txt");
+  EXPECT_TRUE(port_.boxes.empty());
+  EXPECT_EQ(archive_.ExtractedCount(), 7);
+  EXPECT_FALSE(Mapped(program_ + "\\v170\\XTRDLL.DLL"));
+}
+
+// Last in the file: once used, the real library stays mapped in the process.
+TEST_F(XtrDllFileTest, RealLibraryBesideTheProgramExtracts) {
+  ASSERT_TRUE(sys().CopyFileTo(program_ + "\\real\\XTRDLL.DLL", beside_, false, {}, nullptr).ok());
+  archive_.Trace = true;
+  Extract("doc\\a.txt");
+  ASSERT_EQ(port_.boxes.size(), 1u);
+  EXPECT_EQ(sys().FoldCase(port_.BoxTexts()[0]),
+            sys().FoldCase(MessageFallback(10701) + " " + beside_));
+  EXPECT_EQ(archive_.ExtractedCount(), 1);
+  EXPECT_EQ(drives_.ReadFile(work_ + "\\doc\\a.txt"), [] {
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "morvantec ";
+    return text;
+  }());
+
+  // The next request, as the installer makes one per entry, after the unload.
+  archive_.Trace = false;
+  Extract("Démo\\été.txt");
+  EXPECT_EQ(archive_.ExtractedCount(), 1);
+  EXPECT_EQ(drives_.ReadFile(work_ + "\\Démo\\été.txt"), "soleil");
+  EXPECT_EQ(sys().CurrentFolder(), work_);
+  EXPECT_EQ(port_.boxes.size(), 1u);
+
+  // More requests than a process can load and unload the library for, had
+  // it not been kept loaded.
+  ASSERT_TRUE(sys().CopyFileTo(program_ + "\\many.zip", "many.zip", false, {}, nullptr).ok());
+  TArchive many(sys(), port_);
+  many.SetZipFileName("many.zip");
+  ASSERT_EQ(many.Entries().size(), 1200u);
+  int extracted = 0;
+  for (size_t i = 0; i < many.Entries().size(); ++i) {
+    many.FileSpecs = {many.EntryAt(i).EntryName};
+    many.ExtractOptions = ExtractDirNames | ExtractOverwrite;
+    many.ExtractSelected();
+    extracted += many.ExtractedCount();
+  }
+  EXPECT_EQ(extracted, 1200);
+  EXPECT_EQ(drives_.ReadFile(work_ + "\\many\\1199.txt"), "1199");
+  EXPECT_EQ(port_.boxes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace morv
