@@ -47,6 +47,9 @@ HWND MakeChild(const wchar_t* cls, DWORD style, DWORD exStyle, HWND parent, int 
                       c.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                       GetModuleHandleW(nullptr), &window);
   SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(c.font)), FALSE);
+  // Named for tools that drive the program from outside, as test drivers do.
+  SetPropW(w, kNameProperty,
+           reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(GlobalAddAtomW(Widen(c.name).c_str()))));
   return w;
 }
 
@@ -242,11 +245,15 @@ class RadioGroupBinding : public Binding {
     const bool remade = fresh || texts_ != control.items;
     if (remade) {
       texts_ = control.items;
-      for (HWND old : items_) DestroyWindow(old);
+      for (HWND old : items_) {
+        ForgetName(old);
+        DestroyWindow(old);
+      }
       items_.clear();
       for (int i = 0; i < static_cast<int>(texts_.size()); ++i) {
         const Rect r = ItemRect(control, i);
         Control item = control;
+        item.name = control.name + "[" + std::to_string(i) + "]";
         item.left = r.left;
         item.top = r.top;
         item.width = r.width;
@@ -348,7 +355,9 @@ class ButtonBinding : public Binding {
                      window_);
   }
   void Command(int, int code) override {
-    if (code == BN_CLICKED) window_.Fire(control.onClick);
+    // A drawn button takes the second press of a double click as a double
+    // click only; the system's own takes it as a click.
+    if (code == BN_CLICKED || code == BN_DOUBLECLICKED) window_.Fire(control.onClick);
   }
   void DrawItem(const DRAWITEMSTRUCT& d) override {
     RECT r = d.rcItem;
@@ -519,6 +528,11 @@ class FolderListBinding : public Binding {
 };
 
 }  // namespace
+
+void ForgetName(HWND w) {
+  const auto atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(RemovePropW(w, kNameProperty)));
+  if (atom != 0) GlobalDeleteAtom(atom);
+}
 
 HBRUSH Binding::CtlColor(HDC dc, HWND from) {
   if (control.font.color != kColorDefault) SetTextColor(dc, ColorOf(control.font.color));

@@ -59,6 +59,12 @@ class Binding {
   std::string drawnText_;
 };
 
+// The window property that holds, as a global atom, the name of the
+// control a native window renders ("rgAR[1]" for an item); ForgetName
+// drops it.
+constexpr wchar_t kNameProperty[] = L"MorvControl";
+void ForgetName(HWND w);
+
 // The binding of c's kind.
 std::unique_ptr<Binding> MakeBinding(Control& c, FormWindow& window);
 

@@ -77,6 +77,13 @@ FormWindow::FormWindow(Form& form, Win32Port& port, HWND owner)
 }
 
 FormWindow::~FormWindow() {
+  EnumChildWindows(
+      hwnd_,
+      [](HWND w, LPARAM) -> BOOL {
+        ForgetName(w);
+        return TRUE;
+      },
+      0);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
   DestroyWindow(hwnd_);
   BackgroundChanged();
