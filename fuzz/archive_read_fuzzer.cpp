@@ -23,7 +23,6 @@ struct World {
   std::string cwd = WorkingFolder();
   morv::TempDrives drives;
   morv::ScriptedPort port;
-  morv::ScopedUi ui{&port};
   World() {
     if (chdir(cwd.c_str()) != 0) __builtin_trap();
   }
@@ -35,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   world.drives.WriteFile("C:\\fuzz\\input.zip",
                          std::string(reinterpret_cast<const char*>(data), size));
-  morv::TArchive archive;
+  morv::TArchive archive(world.drives.platform(), world.port);
   archive.Unattended = true;
   archive.SetZipFileName("C:\\fuzz\\input.zip");
   if (!world.port.boxes.empty()) __builtin_trap();  // Unattended shows nothing

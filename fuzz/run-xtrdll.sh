@@ -1,11 +1,12 @@
 #!/bin/sh
 # Rebuilds the extraction library fuzzer and runs a campaign.
 # Usage: fuzz/run-xtrdll.sh SECONDS [extra libFuzzer flags]
+# Built in $MORV_BUILD_DIR (build-fuzz/ by default).
 set -eu
 seconds=${1:-600}
 shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${FUZZ_BUILD:-$root/build-fuzz}
+build=${MORV_BUILD_DIR:-$root/build-fuzz}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DMORV_FUZZ=ON -DMORV_BUILD_UI=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target xtrdll_fuzzer -j 1

@@ -33,6 +33,8 @@ struct Scratch {
   Scratch() {
     fs::current_path(cwd);
     fs::create_directories(root / "out");
+    // The library finds its platform as the process's.
+    morv::SetSys(&drives.platform());
     morv::RegisterXtrDll();
     if (!drives.platform().FromHostPath((root / "in.zip").string(), &archive).ok() ||
         !drives.platform().FromHostPath((root / "out").string(), &target).ok())

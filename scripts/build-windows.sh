@@ -4,7 +4,8 @@
 #   scripts/build-windows.sh          build both
 #   scripts/build-windows.sh --test   build both, then run their tests under Wine
 # Each build folder gets a Wine prefix of its own (wine/), made on first use.
-# MORV_JOBS limits the parallel compilations.
+# MORV_JOBS limits the parallel compilations; MORV_WERROR=ON makes warnings
+# errors (CI sets it); MORV_SKIP_DEPS=1 skips the package check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,9 +15,11 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   libz-mingw-w64-dev wine wine64 wine32:i386 fonts-wine imagemagick unzip xvfb)
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+if [ "${MORV_SKIP_DEPS:-0}" != 1 ]; then
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -31,7 +34,7 @@ builds=(build-win64:x86_64 build-win32:i686)
 for b in "${builds[@]}"; do
   build=${b%%:*}
   cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-${b##*:}.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORV_WERROR="${MORV_WERROR:-OFF}" >/dev/null
   cmake --build "$build" ${MORV_JOBS:+-j"$MORV_JOBS"}
 done
 [ "${1:-}" = "--test" ] || exit 0

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test and run;
-# skips what is already there.
+# skips what is already there, and everything with MORV_SKIP_DEPS=1.
 set -euo pipefail
+[ "${MORV_SKIP_DEPS:-0}" != 1 ] || exit 0
 
 packages=(
   cmake ninja-build g++ pkg-config

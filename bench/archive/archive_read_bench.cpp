@@ -30,7 +30,6 @@ int main(int argc, char** argv) {
   const int runs = 5;
   morv::TempDrives drives;
   morv::ScriptedPort port;
-  morv::ScopedUi ui(&port);
   drives.WriteFile("C:\\bench\\.keep", "");
   const std::string host = drives.Host("C:\\bench");
   const std::string make =
@@ -39,11 +38,11 @@ int main(int argc, char** argv) {
       std::to_string(entries) + "):\n" +
       "        z.writestr('dossier%03d/fichier%05d.txt' % (i // 1000, i), '')\"";
   if (std::system(make.c_str()) != 0) return 1;
-  if (!morv::Sys().SetCurrentFolder("C:\\bench").ok()) return 1;
+  if (!drives.platform().SetCurrentFolder("C:\\bench").ok()) return 1;
 
   size_t listed = 0;
   const double ours = Best(runs, [&] {
-    morv::TArchive archive;
+    morv::TArchive archive(drives.platform(), port);
     archive.Unattended = true;
     archive.SetZipFileName("big.zip");
     listed = archive.Entries().size();

@@ -156,9 +156,7 @@ class Bench {
     SourceRoot = "D:\\MORVANTEC";
     fsave_ = std::make_unique<TFSave>(mf_);
     port_.onShowModal = [this](Form&) { fsave_->btVAClick(); };
-    if (std::getenv("MORV_BENCH_DETAIL") != nullptr) SetSys(&timing_);
   }
-  ~Bench() { SetSys(&drives_.platform()); }
 
   std::string EditionFolder(int code) {
     return medium_ + "/MORVANTEC/" + (code == 0 ? "T_VOLARE" : "T_VOLARE Demo");
@@ -181,11 +179,11 @@ class Bench {
         if ((step == 0) == (round % 2 == 0)) {
           port_.Start();
           const auto t0 = Clock::now();
-          GatherProductFiles(mf_, code);
+          GatherProductFiles(mf_, mf_.run, code);
           const auto tg = Clock::now();
           rusage r0, r1;
           getrusage(RUSAGE_SELF, &r0);
-          CopyGatheredFiles(mf_);
+          CopyGatheredFiles(mf_, mf_.run);
           getrusage(RUSAGE_SELF, &r1);
           if (std::getenv("MORV_BENCH_DETAIL") != nullptr)
             std::printf("  gather %.1f ms, copy %.1f ms (user %.1f ms, system %.1f ms)\n",
@@ -193,7 +191,7 @@ class Bench {
                         CpuMs(r0.ru_stime, r1.ru_stime));
           f.ours = std::min(f.ours, Ms(Clock::now() - t0));
           f.longestGap = std::max(f.longestGap, port_.longest);
-          if (Census(ours) != source || !RunProblems().empty() || !port_.boxes.empty()) {
+          if (Census(ours) != source || !mf_.run.problems.empty() || !port_.boxes.empty()) {
             std::fprintf(stderr, "the installed copy differs from the medium\n");
             std::exit(1);
           }
@@ -213,8 +211,9 @@ class Bench {
   TimingPlatform timing_{&drives_.platform()};
   std::string medium_;
   TimingPort port_;
-  ScopedUi ui_{&port_};
-  TMF mf_;
+  TMF mf_{std::getenv("MORV_BENCH_DETAIL") != nullptr ? static_cast<Platform&>(timing_)
+                                                      : drives_.platform(),
+          port_};
   std::unique_ptr<TFSave> fsave_;
 };
 

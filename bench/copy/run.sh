@@ -4,9 +4,11 @@
 # the same disk, and the longest pause between repaints.
 #   bench/copy/run.sh [folder (/tmp)] [small files] [large files] [MiB each] [rounds]
 # Needs (1 + 2 x rounds) x 2 GB free in the folder for the large files, else
-# skips them; everything it writes is deleted at the end.
+# skips them; everything it writes is deleted at the end. Built in
+# $MORV_BUILD_DIR (build-bench/ by default).
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORV_BUILD_UI=OFF >/dev/null
-cmake --build build-bench --target install_copy_bench -j2 >/dev/null
-build-bench/bench/copy/install_copy_bench "$@"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${MORV_BUILD_DIR:-$root/build-bench}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORV_BUILD_UI=OFF >/dev/null
+cmake --build "$build" --target install_copy_bench -j2 >/dev/null
+"$build/bench/copy/install_copy_bench" "$@"

@@ -80,7 +80,8 @@ std::string WinPath(const fs::path& host) {
 // per listed entry. Returns the number of entries extracted (or tested).
 size_t ExtractEach(const fs::path& folder, const std::string& archive, bool test) {
   if (!morv::Sys().SetCurrentFolder(WinPath(folder)).ok()) std::exit(1);
-  morv::TArchive a;
+  morv::ScriptedPort port;
+  morv::TArchive a(morv::Sys(), port);
   a.Unattended = true;
   a.SetZipFileName(archive);
   size_t done = 0;
@@ -214,8 +215,6 @@ int main(int argc, char** argv) {
   auto platform = morv::NewPosixPlatform(morv::PosixOptions{});
   morv::SetSys(platform.get());
   morv::RegisterXtrDll();
-  morv::ScriptedPort port;
-  morv::ScopedUi ui(&port);
   // The side that strace counts: extract_bench --each FOLDER ARCHIVE [test]
   if (argc >= 4 && std::string(argv[1]) == "--each")
     return ExtractEach(argv[2], argv[3], argc > 4) > 0 ? 0 : 1;

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   // A third argument names a host folder that keeps the data between runs.
   morv::TempDrives drives;
   morv::ScriptedPort port;
-  morv::ScopedUi ui(&port);
+  const morv::Services services{drives.platform(), port};
   const std::string data = drives.MapDrive('B', argc > 3 ? argv[3] : "");
   const std::string flat = data + "/flat";
   const std::string tree = data + "/tree";
@@ -112,20 +112,20 @@ int main(int argc, char** argv) {
 
   StringList items;
   const Took listOurs =
-      Time([&] { items = morv::ListFolder("B:\\flat", "*.*", morv::ListKinds::Files); });
+      Time([&] { items = morv::ListFolder(services, "B:\\flat", "*.*", morv::ListKinds::Files); });
   Report("ListFolder, one folder", items.size(), listOurs, TimeFind(flat));
 
   StringList list, dirs;
   const Took treeOurs = Time([&] {
     list.clear();
-    morv::ListTree("B:\\tree", list, dirs);
+    morv::ListTree(services, "B:\\tree", list, dirs);
   });
   Report("ListTree, tree", list.size(), treeOurs, TimeFind(tree));
   std::printf("(%zu folders walked)\n", dirs.size());
 
   // Growth: half the files should take a little less than half the time.
   const Took halfOurs =
-      Time([&] { items = morv::ListFolder("B:\\half", "*.*", morv::ListKinds::Files); });
+      Time([&] { items = morv::ListFolder(services, "B:\\half", "*.*", morv::ListKinds::Files); });
   std::printf("ListFolder growth n/2 -> n: cpu x%.2f (n log n gives x%.2f)\n",
               listOurs.cpu / halfOurs.cpu, 2.0 * std::log2(files) / std::log2(files / 2.0));
   return 0;

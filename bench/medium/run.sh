@@ -2,7 +2,8 @@
 # Time from autorun.sh to the installer's main window when the CD image is
 # read at a CD drive's rate, through throttle.py under fuseiso, cold each run.
 #   bench/medium/run.sh [image.iso] [rate in MB/s ...]
-# Without an image, makes one from the sample medium (Linux side only).
+# Without an image, makes one from the sample medium (Linux side only), with
+# a program built in $MORV_BUILD_DIR (build-release/ by default).
 # Rates default to 1.2 (8x CD), 3 (20x), 6 (40x) and 0 (no throttle).
 # Seeks cost nothing here: a real drive adds about 0.1 s for each. Without a
 # display, runs under Xvfb.
@@ -14,8 +15,12 @@ shift || true
 rates=("$@")
 [ ${#rates[@]} -gt 0 ] || rates=(1.2 3 6 0)
 if [ -z "$image" ]; then
-  image=$root/build-release/bench-medium.iso
-  "$root/scripts/make-medium.sh" --linux-only "$root/examples/medium" "$image"
+  build=${MORV_BUILD_DIR:-$root/build-release}
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" --target morvantec-installer
+  image=$build/bench-medium.iso
+  "$root/scripts/make-medium.sh" --linux-only --program "$build/src/app/morvantec-installer" \
+    "$root/examples/medium" "$image"
 fi
 image=$(realpath "$image")
 

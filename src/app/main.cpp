@@ -1,6 +1,9 @@
 // Program entry: the platform, the application, the main window (whose
 // creation discovers the editions on the medium), the destination dialog
-// hidden, then the event loop until the main window closes.
+// hidden, then the event loop until the main window closes. The platform and
+// the UI port made here are handed to everything; only the built-in
+// extraction library, reached through C entry points, finds the platform as
+// the process's own.
 #include <QApplication>
 #include <memory>
 
@@ -23,14 +26,13 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromStdString(title));
   QApplication::setQuitOnLastWindowClosed(false);
   morv::QtPort port(title);
-  morv::SetUi(&port);
 
-  morv::TMF mf;
+  morv::TMF mf(*platform, port);
   port.Bind(mf);
-  morv::RunGuarded([&] { mf.FormCreate(); });
+  morv::RunGuarded(port, [&] { mf.FormCreate(); });
   std::unique_ptr<morv::TFSave> fsave;
   if (!port.terminated()) {
-    morv::RunGuarded([&] { fsave = std::make_unique<morv::TFSave>(mf); });
+    morv::RunGuarded(port, [&] { fsave = std::make_unique<morv::TFSave>(mf); });
     if (fsave) port.Bind(*fsave);
   }
   port.ShowForm(mf);
@@ -43,6 +45,6 @@ int main(int argc, char** argv) {
   }
   if (fsave) port.Unbind(*fsave);
   port.Unbind(mf);
-  morv::SetUi(nullptr);
+  morv::SetSys(nullptr);
   return code;
 }

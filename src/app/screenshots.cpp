@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "installer/catalogue.h"
 #include "installer/folders.h"
+#include "installer/globals.h"
 #include "installer/mfp.h"
 #include "installer/usave.h"
 #include "platform/platform.h"
@@ -33,15 +35,13 @@ int main(int argc, char** argv) {
   }
   const QString out = QString::fromLocal8Bit(argv[1]) + "/";
   std::unique_ptr<morv::Platform> platform = morv::NewPosixPlatform(morv::PosixOptions{});
-  morv::SetSys(platform.get());
   QApplication app(argc, argv);
   morv::InstallFrenchTranslations();
   morv::QtPort port("INSTALLATION LOGICIELS MORVANTEC");
-  morv::SetUi(&port);
 
   bool ok = true;
   {
-    morv::TMF mf;
+    morv::TMF mf(*platform, port);
     morv::FormWindow& main = port.Bind(mf);
     mf.FormCreate();
     if (port.terminated()) return 1;
@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
 
     port.Call([&] {
       const std::string folder =
-          morv::NormalizePath("C:\\MORVANTEC\\" + std::string("ORNA") + "\\");
-      morv::CreateFolderPath(folder);
+          morv::NormalizePath(morv::DefaultDestFolder(32, morv::SuiteMarker));
+      morv::CreateFolderPath(*platform, folder);
       fsave.SetFolder(folder);
       fsave.caption = "SELECTION DU REPERTOIRE : ORNA";
     });
@@ -75,6 +75,5 @@ int main(int argc, char** argv) {
     port.Unbind(fsave);
     port.Unbind(mf);
   }
-  morv::SetUi(nullptr);
   return ok ? 0 : 1;
 }

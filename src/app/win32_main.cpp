@@ -19,18 +19,19 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   std::unique_ptr<morv::Platform> platform = morv::NewWin32Platform();
+  // Only the extraction library, reached through its C entry points, finds
+  // the platform as the process's own; everything else is handed it.
   morv::SetSys(platform.get());
   morv::RegisterXtrDll();
   int code = 0;
   {
     morv::Win32Port port("INSTALLATION LOGICIELS MORVANTEC");
-    morv::SetUi(&port);
-    morv::TMF mf;
+    morv::TMF mf(*platform, port);
     port.Bind(mf);
-    morv::RunGuarded([&] { mf.FormCreate(); });
+    morv::RunGuarded(port, [&] { mf.FormCreate(); });
     std::unique_ptr<morv::TFSave> fsave;
     if (!port.terminated()) {
-      morv::RunGuarded([&] { fsave = std::make_unique<morv::TFSave>(mf); });
+      morv::RunGuarded(port, [&] { fsave = std::make_unique<morv::TFSave>(mf); });
       if (fsave) port.Bind(*fsave);
     }
     port.ShowForm(mf);
@@ -42,7 +43,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     if (fsave) port.Unbind(*fsave);
     port.Unbind(mf);
-    morv::SetUi(nullptr);
   }
   morv::SetSys(nullptr);
   if (SUCCEEDED(com)) CoUninitialize();

@@ -82,7 +82,7 @@ const uint8_t* TArchive::ExtraStore::Add(const uint8_t* data, size_t n) {
   return p;
 }
 
-TArchive::TArchive() = default;
+TArchive::TArchive(Platform& sys, UiPort& ui) : sys_(sys), ui_(ui) {}
 TArchive::~TArchive() { UnloadUnzipLibrary(); }
 
 int TArchive::EntryCount() const {
@@ -106,20 +106,20 @@ void TArchive::ShowComponentMessage(int n, const std::string& extra) {
 void TArchive::Report(int id, const std::string& text, bool display) {
   lastMessage_ = text;
   lastErrorCode_ = id;
-  if (display && !Unattended) PlainBox(text);
+  if (display && !Unattended) PlainBox(ui_, text);
   if (OnMessage) OnMessage(*this, 0, text);
 }
 
 void TArchive::StartBusy() {
   if (busyLevel_ == 0) {
-    savedCursor_ = Ui().GetCursor();
-    Ui().SetCursor(Cursor::HourGlass);
+    savedCursor_ = ui_.GetCursor();
+    ui_.SetCursor(Cursor::HourGlass);
   }
   ++busyLevel_;
 }
 
 void TArchive::EndBusy() {
-  if (busyLevel_ > 0 && --busyLevel_ == 0) Ui().SetCursor(savedCursor_);
+  if (busyLevel_ > 0 && --busyLevel_ == 0) ui_.SetCursor(savedCursor_);
 }
 
 void TArchive::ReadArchiveDirectory() {
@@ -131,7 +131,7 @@ void TArchive::ReadArchiveDirectory() {
   isMultiVolume_ = false;
 
   uint32_t attributes = 0;
-  if (!Sys().GetAttributes(zipFileName_, &attributes).ok() || (attributes & kAttrDirectory)) {
+  if (!sys_.GetAttributes(zipFileName_, &attributes).ok() || (attributes & kAttrDirectory)) {
     if (OnDirUpdate) OnDirUpdate(*this);
     return;
   }
@@ -150,11 +150,11 @@ void TArchive::ReadArchiveDirectory() {
   } catch (const EArchive& e) {
     failure = Failure{e.id(), e.what(), e.display()};
   } catch (const std::bad_alloc&) {
-    failure = Failure{10103, MessageText(10103), true};
+    failure = Failure{kMsgOutOfMemory, MessageText(kMsgOutOfMemory), true};
   } catch (const std::exception& e) {
-    failure = Failure{10202, MessageText(10202) + e.what(), true};
+    failure = Failure{kMsgReadFailed, MessageText(kMsgReadFailed) + e.what(), true};
   } catch (...) {
-    failure = Failure{10202, MessageText(10202), true};
+    failure = Failure{kMsgReadFailed, MessageText(kMsgReadFailed), true};
   }
   file_.reset();
   if (busy) EndBusy();
@@ -168,11 +168,11 @@ void TArchive::ReadArchiveDirectory() {
 
 void TArchive::ReadCentralDirectory() {
   std::string full;
-  if (!Sys().FullPath(zipFileName_, &full).ok()) full = zipFileName_;
+  if (!sys_.FullPath(zipFileName_, &full).ok()) full = zipFileName_;
   driveRoot_ = DrivePart(full) + "\\";
   // The argument (DriveRoot) would show only through a table text with a
   // placeholder; the table is empty.
-  if (!CheckArchiveDrive()) Fail(11004);
+  if (!CheckArchiveDrive()) Fail(kMsgDriveUnusable);
 
   LocateEndRecord();
   const Directory d =
@@ -180,7 +180,7 @@ void TArchive::ReadCentralDirectory() {
         return file_->Seek(at) && file_->Read(out, n) == n;
       });
   // No set has more volumes than a disk number of the end record counts.
-  if (d.thisDisk > kNo16 || d.centralDisk > kNo16) Fail(10201);
+  if (d.thisDisk > kNo16 || d.centralDisk > kNo16) Fail(kMsgDirectoryUnreadable);
   lastVolumeNumber_ = static_cast<int>(d.thisDisk);
   currentVolume_ = lastVolumeNumber_;
   if (lastVolumeNumber_ > 0) isMultiVolume_ = true;
@@ -197,35 +197,35 @@ void TArchive::ReadCentralDirectory() {
     start = d.centralOffset;
   }
   leadingDataSize_ = archiveEnd == kEndSize + d.zip64Bytes ? 0 : static_cast<int64_t>(archiveEnd);
-  if (start != d.centralOffset) ShowComponentMessage(10203);
-  if (!start || !file_->Seek(*start)) Fail(10201);
+  if (start != d.centralOffset) ShowComponentMessage(kMsgDirectoryMoved);
+  if (!start || !file_->Seek(*start)) Fail(kMsgDirectoryUnreadable);
 
   std::string raw;
   std::vector<uint8_t> extra;
   for (uint64_t sequence = 1; sequence <= d.entries; ++sequence) {
     uint8_t h[kCentralSize];
     while (file_->Read(h, kCentralSize) < kCentralSize) {
-      if (currentVolume_ >= lastVolumeNumber_) Fail(11013);
+      if (currentVolume_ >= lastVolumeNumber_) Fail(kMsgCentralHeaderShort);
       FetchVolume(currentVolume_ + 1);
     }
-    if (Get32(h) != kCentralSignature) Fail(11015);
+    if (Get32(h) != kCentralSignature) Fail(kMsgCentralSignature);
     const CentralHeader c = DecodeCentralHeader(h);
     ArchiveEntry entry = EntryOf(c);
 
     raw.resize(entry.NameLength);
-    if (file_->Read(raw.data(), raw.size()) < raw.size()) Fail(11017);
-    entry.EntryName = ConvertEntryText(raw, entry.CreatorHost, entry.CreatorVersion,
+    if (file_->Read(raw.data(), raw.size()) < raw.size()) Fail(kMsgCentralNameShort);
+    entry.EntryName = ConvertEntryText(sys_, raw, entry.CreatorHost, entry.CreatorVersion,
                                        entry.GeneralFlags, CodePage);
     std::replace(entry.EntryName.begin(), entry.EntryName.end(), '/', '\\');
     entry.IsEncrypted = (entry.GeneralFlags & 1) != 0;
 
     extra.resize(entry.ExtraLength);
-    if (file_->Read(extra.data(), extra.size()) < extra.size()) Fail(10201);
+    if (file_->Read(extra.data(), extra.size()) < extra.size()) Fail(kMsgDirectoryUnreadable);
 
     if (entry.CommentLength > 0) {
       raw.resize(entry.CommentLength);
-      if (file_->Read(raw.data(), raw.size()) < raw.size()) Fail(11022);
-      entry.EntryComment = ConvertEntryText(raw, entry.CreatorHost, entry.CreatorVersion,
+      if (file_->Read(raw.data(), raw.size()) < raw.size()) Fail(kMsgCommentShort);
+      entry.EntryComment = ConvertEntryText(sys_, raw, entry.CreatorHost, entry.CreatorVersion,
                                             entry.GeneralFlags, CodePage);
     }
 
@@ -248,14 +248,14 @@ void TArchive::ReadCentralDirectory() {
       leadingDataSize_ = static_cast<int64_t>(localOffset);
   }
   int64_t shift = 0;
-  if (!Shift(*start, d.centralOffset, &shift)) Fail(10201);
+  if (!Shift(*start, d.centralOffset, &shift)) Fail(kMsgDirectoryUnreadable);
   leadingDataSize_ += shift;
 }
 
 void TArchive::LocateEndRecord() {
   archiveComment_.clear();
   std::unique_ptr<ReadableFile> opened;
-  if (!Sys().OpenForRead(zipFileName_, &opened).ok()) Fail(11001);
+  if (!sys_.OpenForRead(zipFileName_, &opened).ok()) Fail(kMsgCannotOpen);
   file_ = std::make_unique<BufferedReader>(std::move(opened));
 
   int labelVolume = 0;
@@ -289,9 +289,9 @@ void TArchive::LocateEndRecord() {
   }
 
   const uint64_t length = std::min<uint64_t>(kEndSearchSize, size);
-  if (!file_->Seek(size - length)) Fail(11008);
+  if (!file_->Seek(size - length)) Fail(kMsgEndSearchSeek);
   std::vector<uint8_t> tail(length);
-  if (file_->Read(tail.data(), tail.size()) < tail.size()) Fail(11011);
+  if (file_->Read(tail.data(), tail.size()) < tail.size()) Fail(kMsgEndSearchRead);
   if (const int64_t p = FindEndRecord(tail.data(), tail.size()); p >= 0) {
     const uint8_t* r = tail.data() + p;
     end_ = DecodeEndRecord(r);
@@ -302,7 +302,7 @@ void TArchive::LocateEndRecord() {
       // Tools that write to whole blocks pad with zeros; that is not foreign data.
       bool padding = size % 512 == 0 && size > archiveEnd_ && size - archiveEnd_ < 512;
       for (uint64_t i = archiveEnd_; padding && i < size; ++i) padding = tail[i - base] == 0;
-      if (!padding) ShowComponentMessage(10204);
+      if (!padding) ShowComponentMessage(kMsgDataAfterEnd);
     }
     if (end_.commentLength > 0) {
       const size_t present = std::min<size_t>(end_.commentLength, tail.size() - p - kEndSize);
@@ -312,10 +312,10 @@ void TArchive::LocateEndRecord() {
     return;
   }
 
-  if (!firstOfSet && labelVolume != 0) Fail(11038);
-  if (firstOfSet && labelVolume == 1) Fail(11037);
-  if (firstOfSet) Fail(11045);
-  Fail(11036);
+  if (!firstOfSet && labelVolume != 0) Fail(kMsgNoEndLaterVolume);
+  if (firstOfSet && labelVolume == 1) Fail(kMsgNoEndFirstVolume);
+  if (firstOfSet) Fail(kMsgNoEndSpannedSet);
+  Fail(kMsgNoEndRecord);
 }
 
 bool TArchive::CheckArchiveDrive() {
@@ -325,14 +325,14 @@ bool TArchive::CheckArchiveDrive() {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   const bool network = !driveRoot_.empty() && driveRoot_[0] == '\\';
   if (!network) {
-    if (driveRoot_.empty() || driveRoot_[0] < 'A' || driveRoot_[0] > 'Z') Fail(11003);
-    if (((Sys().LogicalDrives() >> (driveRoot_[0] - 'A')) & 1) == 0) Fail(11004);
+    if (driveRoot_.empty() || driveRoot_[0] < 'A' || driveRoot_[0] > 'Z') Fail(kMsgBadDriveRoot);
+    if (((sys_.LogicalDrives() >> (driveRoot_[0] - 'A')) & 1) == 0) Fail(kMsgDriveUnusable);
   }
   VolumeInfo info;
-  if (!Sys().GetVolumeInfo(driveRoot_, &info).ok()) return false;
+  if (!sys_.GetVolumeInfo(driveRoot_, &info).ok()) return false;
   volumeLabel_ = info.label;
   uint64_t freeBytes = 0, totalBytes = 0;
-  if (Sys().GetDiskSpace(driveRoot_, &freeBytes, &totalBytes).ok()) {
+  if (sys_.GetDiskSpace(driveRoot_, &freeBytes, &totalBytes).ok()) {
     diskFree_ = freeBytes;
     diskSize_ = totalBytes;
   }
@@ -340,20 +340,21 @@ bool TArchive::CheckArchiveDrive() {
 }
 
 void TArchive::PromptForVolume() {
-  if (Unattended) Fail(11025);
+  if (Unattended) Fail(kMsgVolumeUnattended);
   for (;;) {
     std::string text;
     BoxIcon icon = BoxIcon::None;
     if (currentVolume_ < 0) {
-      text = PromptText(11033);
+      text = PromptText(kMsgInsertLastDisk);
       icon = BoxIcon::Error;
     } else {
-      text = FormatMessageText(PromptText(11034), {std::to_string(currentVolume_ + 1),
-                                                   std::to_string(lastVolumeNumber_ + 1)});
+      text = FormatMessageText(
+          PromptText(kMsgInsertVolume),
+          {std::to_string(currentVolume_ + 1), std::to_string(lastVolumeNumber_ + 1)});
     }
-    text += FormatMessageText(PromptText(11035), {driveRoot_});
-    const int answer = Ui().ShowBox({text, Ui().ApplicationTitle(), icon, BoxButtons::OkCancel});
-    if (answer != kResultOk) Fail(11007, false);
+    text += FormatMessageText(PromptText(kMsgInDrive), {driveRoot_});
+    const int answer = ui_.ShowBox({text, ui_.ApplicationTitle(), icon, BoxButtons::OkCancel});
+    if (answer != kResultOk) Fail(kMsgVolumeCancelled, false);
     if (CheckArchiveDrive()) return;
   }
 }
@@ -362,7 +363,7 @@ void TArchive::FetchVolume(int n) {
   file_.reset();
   currentVolume_ = n;
   for (;;) {
-    const DriveType type = Sys().DriveTypeOf(driveRoot_);
+    const DriveType type = sys_.DriveTypeOf(driveRoot_);
     const bool fixed = type == DriveType::Fixed || type == DriveType::Remote;
     if (!fixed) PromptForVolume();
     std::string volumeName = zipFileName_;
@@ -374,12 +375,12 @@ void TArchive::FetchVolume(int n) {
       if (volumeLabel_ != label) continue;
     }
     std::unique_ptr<ReadableFile> opened;
-    if (Sys().OpenForRead(volumeName, &opened).ok()) {
+    if (sys_.OpenForRead(volumeName, &opened).ok()) {
       file_ = std::make_unique<BufferedReader>(std::move(opened));
       return;
     }
-    if (fixed) Fail(11001);
-    ShowComponentMessage(11001);
+    if (fixed) Fail(kMsgCannotOpen);
+    ShowComponentMessage(kMsgCannotOpen);
   }
 }
 

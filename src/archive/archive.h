@@ -71,7 +71,8 @@ enum ExtractOption : unsigned {
 
 class TArchive {
  public:
-  TArchive();
+  // The component reads and extracts through sys and reports through ui.
+  TArchive(Platform& sys, UiPort& ui);
   ~TArchive();
   TArchive(const TArchive&) = delete;
   TArchive& operator=(const TArchive&) = delete;
@@ -125,7 +126,9 @@ class TArchive {
   int PasswordReqCount() const { return passwordReqCount_; }
   void SetLibraryDirectory(const std::string& folder);  // one trailing "\" dropped
   const std::string& LibraryDirectory() const { return libraryDirectory_; }
-  void SetMinXtrDllVers(int version);  // values below 170 are refused
+  // The oldest library version the component accepts, and may be told to.
+  static constexpr int kOldestXtrDllVers = 170;
+  void SetMinXtrDllVers(int version);  // values below kOldestXtrDllVers are refused
   int MinXtrDllVers() const { return minXtrDllVers_; }
   static std::string VersionInfo() { return "1.70"; }
   int ExtractedCount() const { return extractedCount_; }
@@ -180,7 +183,7 @@ class TArchive {
   bool CheckArchiveDrive();
   void FetchVolume(int n);
   // Asks for volume currentVolume_ (the last disk when negative) until OK
-  // is chosen on a usable drive; Cancel fails with 11007.
+  // is chosen on a usable drive; Cancel fails with kMsgVolumeCancelled.
   void PromptForVolume();
   void Report(int id, const std::string& text, bool display);
   void StartBusy();
@@ -205,6 +208,8 @@ class TArchive {
   // when the set ends first.
   bool ReadSpanning(void* out, size_t n);
 
+  Platform& sys_;
+  UiPort& ui_;
   std::string zipFileName_;
   std::vector<ArchiveEntry> entries_;
   ExtraStore extras_;
@@ -229,7 +234,7 @@ class TArchive {
   std::string password_;
   int passwordReqCount_ = 1;
   std::string libraryDirectory_;
-  int minXtrDllVers_ = 170;
+  int minXtrDllVers_ = kOldestXtrDllVers;
   int extractedCount_ = 0;
   bool extractBusy_ = false;
   int lastFullErrorCode_ = 0;

@@ -4,12 +4,12 @@ namespace morv {
 
 std::string MessageText(int id) {
   switch (id) {
-    case 10605:
-    case 10705:
+    case kMsgOldZipDll:
+    case kMsgOldLibrary:
       return "Old Dll from ";
-    case 10804:
+    case kMsgSfxUnsupported:
       return "SFX not supported";
-    case 11048:
+    case kMsgSpanUnsupported:
       return "Span not supported";
     default:
       return kMissingMessageText + std::to_string(id);
@@ -18,11 +18,11 @@ std::string MessageText(int id) {
 
 std::string PromptText(int id) {
   switch (id) {
-    case 11033:
+    case kMsgInsertLastDisk:
       return "Please insert last disk in set";
-    case 11034:
+    case kMsgInsertVolume:
       return "Please insert disk volume %.1d of %.1d";
-    case 11035:
+    case kMsgInDrive:
       return "\r\nin drive: %s";
     default:
       return MessageText(id);

@@ -58,9 +58,9 @@ inline bool IsValidUtf8(std::string_view s) {
 // on MS-DOS (host 0), OS/2 HPFS (6) and Windows NTFS by version 5.0 (11);
 // every other entry is kept when it is valid UTF-8 and read as Windows-1252
 // otherwise. A set bit 11 means UTF-8 already, whatever the host, so it is
-// never read as OEM. Uses Sys() for the code pages only when a byte is 0x80
+// never read as OEM. Asks sys for the code pages only when a byte is 0x80
 // or above.
-inline std::string ConvertEntryText(std::string_view raw, uint8_t creatorHost,
+inline std::string ConvertEntryText(Platform& sys, std::string_view raw, uint8_t creatorHost,
                                     uint8_t creatorVersion, uint16_t generalFlags,
                                     CodePageMode mode = CodePageMode::Auto) {
   if (mode == CodePageMode::None) return std::string(raw);
@@ -71,10 +71,10 @@ inline std::string ConvertEntryText(std::string_view raw, uint8_t creatorHost,
   const bool oemHost =
       creatorHost == 0 || creatorHost == 6 || (creatorHost == 11 && creatorVersion == 50);
   if (!utf8 && (mode == CodePageMode::Oem || oemHost)) {
-    return Sys().DecodeCodePage(kOemCodePage, raw);
+    return sys.DecodeCodePage(kOemCodePage, raw);
   }
   if (IsValidUtf8(raw)) return std::string(raw);
-  return Sys().DecodeCodePage(kAnsiCodePage, raw);
+  return sys.DecodeCodePage(kAnsiCodePage, raw);
 }
 
 }  // namespace morv

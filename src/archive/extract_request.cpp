@@ -16,7 +16,9 @@ constexpr char kLibraryName[] = "XTRDLL.DLL";
 constexpr size_t kTextSize = sizeof(UnzipCallbackInfo::text);
 constexpr int32_t kTrue = -1;
 
-bool FileExists(const std::string& path) { return !path.empty() && Sys().IsFile(path); }
+bool FileExists(Platform& sys, const std::string& path) {
+  return !path.empty() && sys.IsFile(path);
+}
 
 // Exactly one backslash between the parts, none added after a drive colon.
 std::string JoinPath(const std::string& a, const std::string& b) {
@@ -57,7 +59,7 @@ void TArchive::SetLibraryDirectory(const std::string& folder) {
 }
 
 void TArchive::SetMinXtrDllVers(int version) {
-  if (version >= 170) minXtrDllVers_ = version;
+  if (version >= kOldestXtrDllVers) minXtrDllVers_ = version;
 }
 
 void TArchive::ExtractSelected() {
@@ -72,8 +74,8 @@ void TArchive::ExtractSelected() {
 
 void TArchive::RunExtraction() {
   extractedCount_ = 0;
-  if (!FileExists(zipFileName_)) {
-    ShowComponentMessage(10102);
+  if (!FileExists(sys_, zipFileName_)) {
+    ShowComponentMessage(kMsgArchiveMissing);
     return;
   }
   if (extractBusy_) return;
@@ -83,7 +85,7 @@ void TArchive::RunExtraction() {
   if (Unattended && password_.empty() && !OnPasswordError) {
     passwordReqCount_ = 0;
     countChanged = true;
-    ShowComponentMessage(10502);
+    ShowComponentMessage(kMsgNoPasswordUnattended);
   }
   CancelRequested = false;
   extractBusy_ = true;
@@ -97,7 +99,7 @@ void TArchive::RunExtraction() {
     int savedCount;
     ~Finish() {
       // The joined copy goes whatever happened, also when no library loaded.
-      if (!joined.empty()) (void)Sys().RemoveFile(joined);
+      if (!joined.empty()) (void)a.sys_.RemoveFile(joined);
       if (countChanged) a.passwordReqCount_ = savedCount;
       if (loadedHere) a.UnloadUnzipLibrary();
       a.CancelRequested = false;
@@ -122,7 +124,7 @@ void TArchive::RunExtraction() {
     for (size_t i = 0; i < specs.size(); ++i) specs[i].spec = specTexts[i].c_str();
 
     auto request = std::make_unique<UnzipRequest>();
-    request->ownerWindow = Unattended ? 0 : Ui().ApplicationWindow();
+    request->ownerWindow = Unattended ? 0 : ui_.ApplicationWindow();
     request->caller = this;
     request->version = version;
     request->callback = &TArchive::UnzipCallbackEntry;
@@ -148,10 +150,10 @@ void TArchive::RunExtraction() {
     request_ = request.get();
     extractedCount_ = xtrDllExec_(request.get());
     request_ = nullptr;
-    if (callbackFailed_) ShowComponentMessage(10501);
+    if (callbackFailed_) ShowComponentMessage(kMsgRequestFailed);
   } catch (...) {
     request_ = nullptr;
-    ShowComponentMessage(10501);
+    ShowComponentMessage(kMsgRequestFailed);
   }
 }
 
@@ -167,21 +169,21 @@ int32_t TArchive::LoadUnzipLibrary(bool* loadedHere) {
   if (version == 0) {
     UnloadUnzipLibrary();
     *loadedHere = false;
-    ShowComponentMessage(10704, " unloaded");
+    ShowComponentMessage(kMsgLibraryNotLoaded, " unloaded");
   }
   if (version < minXtrDllVers_) {
     std::string path;
     if (library_ != nullptr) {
-      path = Sys().ModulePath(library_);
+      path = sys_.ModulePath(library_);
     } else {
       // The lookup needs a loaded library; it loads one more time for it.
       LoadLibraryFile();
       if (library_ == nullptr || xtrDllExec_ == nullptr || getXtrDllVersion_ == nullptr ||
           getXtrDllVersion_() == 0)
-        ShowComponentMessage(10704, " unloaded");
+        ShowComponentMessage(kMsgLibraryNotLoaded, " unloaded");
       UnloadUnzipLibrary();
     }
-    ShowComponentMessage(10705, path);
+    ShowComponentMessage(kMsgOldLibrary, path);
     UnloadUnzipLibrary();
     *loadedHere = false;
     return 0;
@@ -189,7 +191,7 @@ int32_t TArchive::LoadUnzipLibrary(bool* loadedHere) {
   if (Verbose && OnMessage) {
     OnMessage(
         *this, 0,
-        "Loaded XtrDll ver: " + std::to_string(version) + " from " + Sys().ModulePath(library_));
+        "Loaded XtrDll ver: " + std::to_string(version) + " from " + sys_.ModulePath(library_));
   }
   return version;
 }
@@ -197,10 +199,10 @@ int32_t TArchive::LoadUnzipLibrary(bool* loadedHere) {
 std::string TArchive::LibraryFile() const {
   if (libraryDirectory_.empty()) return kLibraryName;
   const std::string path = JoinPath(libraryDirectory_, kLibraryName);
-  if (FileExists(path)) return path;
+  if (FileExists(sys_, path)) return path;
   if (libraryDirectory_[0] == '.') {
-    const std::string beside = JoinPath(Sys().ProgramFolder(), path);
-    if (FileExists(beside)) return beside;
+    const std::string beside = JoinPath(sys_.ProgramFolder(), path);
+    if (FileExists(sys_, beside)) return beside;
   }
   return kLibraryName;
 }
@@ -208,27 +210,27 @@ std::string TArchive::LibraryFile() const {
 void TArchive::LoadLibraryFile() {
   try {
     ModuleHandle module = nullptr;
-    if (!Sys().LoadModule(LibraryFile(), &module).ok() || module == nullptr) {
-      ShowComponentMessage(10704);
+    if (!sys_.LoadModule(LibraryFile(), &module).ok() || module == nullptr) {
+      ShowComponentMessage(kMsgLibraryNotLoaded);
       return;
     }
     library_ = module;
     if (Trace) {
       std::string extra(" ");  // built in steps: GCC 12 misreads " " + string at -O3
-      extra += Sys().ModulePath(module);
-      ShowComponentMessage(10701, extra);
+      extra += sys_.ModulePath(module);
+      ShowComponentMessage(kMsgLibraryLoaded, extra);
     }
-    xtrDllExec_ = reinterpret_cast<XtrDllExecFn>(Sys().FindEntryPoint(module, "XtrDllExec"));
-    if (xtrDllExec_ == nullptr) ShowComponentMessage(10702);
+    xtrDllExec_ = reinterpret_cast<XtrDllExecFn>(sys_.FindEntryPoint(module, "XtrDllExec"));
+    if (xtrDllExec_ == nullptr) ShowComponentMessage(kMsgNoExecEntry);
     getXtrDllVersion_ =
-        reinterpret_cast<GetXtrDllVersionFn>(Sys().FindEntryPoint(module, "GetXtrDllVersion"));
-    if (getXtrDllVersion_ == nullptr) ShowComponentMessage(10703);
+        reinterpret_cast<GetXtrDllVersionFn>(sys_.FindEntryPoint(module, "GetXtrDllVersion"));
+    if (getXtrDllVersion_ == nullptr) ShowComponentMessage(kMsgNoVersionEntry);
   } catch (...) {
   }
 }
 
 void TArchive::UnloadUnzipLibrary() {
-  if (library_ != nullptr) Sys().UnloadModule(library_);
+  if (library_ != nullptr) sys_.UnloadModule(library_);
   library_ = nullptr;
   xtrDllExec_ = nullptr;
   getXtrDllVersion_ = nullptr;
@@ -338,7 +340,7 @@ int32_t TArchive::UnzipCallback(UnzipCallbackInfo* info) {
   }
 
   const bool cancel = CancelRequested;
-  Ui().ProcessMessages();
+  ui_.ProcessMessages();
   return cancel ? kCallbackStop : kCallbackContinue;
 }
 
@@ -353,18 +355,18 @@ void TArchive::AnswerPassword(UnzipCallbackInfo* info) {
     noToAll = action == 2;
     if (action == 3) CancelRequested = true;
   } else if (Unattended) {
-    ShowComponentMessage(confirm ? 10150 : 10151);
+    ShowComponentMessage(confirm ? kMsgConfirmedPasswordUnattended : kMsgPasswordUnattended);
   } else {
-    // The table has no caption for 10154, so the fallback shows without a number.
-    TPasswordDlg first(kMissingMessageText, TableText(10155), confirm ? 2 : 3);
-    const int result = first.Run();
+    // The table has no caption for kMsgPasswordCaption, so the fallback shows without a number.
+    TPasswordDlg first(kMissingMessageText, TableText(kMsgPasswordPrompt), confirm ? 2 : 3);
+    const int result = first.Run(ui_);
     noToAll = result == kResultNoToAll;
     if (result == kResultOk) answer = first.Text();
     if (confirm && !answer.empty()) {
-      TPasswordDlg second(kMissingMessageText, TableText(10156), 2);
-      const std::string again = second.Run() == kResultOk ? second.Text() : "";
+      TPasswordDlg second(kMissingMessageText, TableText(kMsgPasswordAgainPrompt), 2);
+      const std::string again = second.Run(ui_) == kResultOk ? second.Text() : "";
       if (again != answer) {
-        ShowComponentMessage(10104);
+        ShowComponentMessage(kMsgPasswordsDiffer);
         answer.clear();
       }
     }

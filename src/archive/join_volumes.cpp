@@ -75,35 +75,35 @@ std::string TArchive::JoinVolumes() {
   try {
     StartBusy();
     busy = true;
-    std::string folder = TempDir.empty() ? Sys().TempFolder() : TempDir;
+    std::string folder = TempDir.empty() ? sys_.TempFolder() : TempDir;
     if (folder.empty() || folder.back() != '\\') folder += '\\';
     std::string temp;
-    if (!Sys().CreateFreshFile(folder, "zip", &temp, nullptr).ok()) Fail(11027);
+    if (!sys_.CreateFreshFile(folder, "zip", &temp, nullptr).ok()) Fail(kMsgJoinedNotNamed);
     // Renaming claims the ".zip" name without overwriting another file, and
     // leaves no ".tmp" behind.
-    if (!Sys().RenameFile(temp, WithZipExtension(temp), false).ok()) {
-      (void)Sys().RemoveFile(temp);
-      Fail(11027);
+    if (!sys_.RenameFile(temp, WithZipExtension(temp), false).ok()) {
+      (void)sys_.RemoveFile(temp);
+      Fail(kMsgJoinedNotNamed);
     }
     joined = WithZipExtension(temp);
-    if (!Sys().OpenForWrite(joined, &out).ok()) Fail(11009);
+    if (!sys_.OpenForWrite(joined, &out).ok()) Fail(kMsgJoinedNotCreated);
     const std::optional<int64_t> date = CopyVolumes(*out);
     const Status closed = out->Close();
     out.reset();
-    if (!closed.ok()) Fail(11030);
-    if (date) (void)Sys().SetModifiedTime(joined, *date);
+    if (!closed.ok()) Fail(kMsgEndNotWritten);
+    if (date) (void)sys_.SetModifiedTime(joined, *date);
   } catch (const EArchive& e) {
     failure = Failure{e.id(), e.what(), e.display()};
   } catch (const std::exception& e) {
-    failure = Failure{11024, MessageText(11024) + e.what(), true};
+    failure = Failure{kMsgJoinFailed, MessageText(kMsgJoinFailed) + e.what(), true};
   } catch (...) {
-    failure = Failure{11024, MessageText(11024), true};
+    failure = Failure{kMsgJoinFailed, MessageText(kMsgJoinFailed), true};
   }
   out.reset();
   file_.reset();
   if (busy) EndBusy();
   if (!failure) return joined;
-  if (!joined.empty()) (void)Sys().RemoveFile(joined);
+  if (!joined.empty()) (void)sys_.RemoveFile(joined);
   Report(failure->id, failure->text, failure->display);
   return "";
 }
@@ -111,7 +111,7 @@ std::string TArchive::JoinVolumes() {
 void TArchive::OpenLastVolume() {
   for (;;) {
     file_.reset();
-    const DriveType type = Sys().DriveTypeOf(driveRoot_);
+    const DriveType type = sys_.DriveTypeOf(driveRoot_);
     const bool fixed = type == DriveType::Fixed || type == DriveType::Remote;
     if (!fixed) {
       currentVolume_ = -1;
@@ -122,12 +122,13 @@ void TArchive::OpenLastVolume() {
       lastVolumeNumber_ = currentVolume_ = end_.thisDisk;
       return;
     } catch (const EArchive& e) {
-      const bool noEndRecord =
-          e.id() == 11036 || e.id() == 11037 || e.id() == 11038 || e.id() == 11045;
-      if (fixed && noEndRecord) Fail(NumberInName(zipFileName_) == 1 ? 11037 : 11038);
-      if (fixed || (!noEndRecord && e.id() != 11001)) throw;
+      const bool noEndRecord = e.id() == kMsgNoEndRecord || e.id() == kMsgNoEndFirstVolume ||
+                               e.id() == kMsgNoEndLaterVolume || e.id() == kMsgNoEndSpannedSet;
+      if (fixed && noEndRecord)
+        Fail(NumberInName(zipFileName_) == 1 ? kMsgNoEndFirstVolume : kMsgNoEndLaterVolume);
+      if (fixed || (!noEndRecord && e.id() != kMsgCannotOpen)) throw;
       // Another disk is in the drive: ask again.
-      if (e.id() == 11001) ShowComponentMessage(11001);
+      if (e.id() == kMsgCannotOpen) ShowComponentMessage(kMsgCannotOpen);
     }
   }
 }
@@ -147,7 +148,7 @@ std::optional<int64_t> TArchive::CopyVolumes(WritableFile& out) {
   OpenLastVolume();
   std::optional<int64_t> date;
   FileInfo info;
-  if (Sys().GetFileInfo(zipFileName_, &info).ok()) date = info.modified;
+  if (sys_.GetFileInfo(zipFileName_, &info).ok()) date = info.modified;
 
   // The end record again, with the archive comment as stored.
   const uint64_t recordAndComment = kEndSize + end_.commentLength;
@@ -155,14 +156,14 @@ std::optional<int64_t> TArchive::CopyVolumes(WritableFile& out) {
   if (archiveEnd_ < recordAndComment || !file_->Seek(archiveEnd_ - recordAndComment) ||
       file_->Read(endRecord.data(), endRecord.size()) < endRecord.size() ||
       Get32(endRecord.data()) != kEndSignature)
-    Fail(11023);
+    Fail(kMsgArchiveCommentShort);
 
   int64_t start = static_cast<int64_t>(archiveEnd_ - recordAndComment) - end_.centralSize;
   if (end_.centralDisk != end_.thisDisk) {
     FetchVolume(end_.centralDisk);
     start = end_.centralOffset;
   }
-  if (start < 0 || !file_->Seek(static_cast<uint64_t>(start))) Fail(11013);
+  if (start < 0 || !file_->Seek(static_cast<uint64_t>(start))) Fail(kMsgCentralHeaderShort);
 
   // The central records as stored, one after the other.
   struct Record {
@@ -176,15 +177,15 @@ std::optional<int64_t> TArchive::CopyVolumes(WritableFile& out) {
   for (int i = 0; i < end_.totalEntries; ++i) {
     const size_t at = central.size();
     central.resize(at + kCentralSize);
-    if (!ReadSpanning(central.data() + at, kCentralSize)) Fail(11013);
+    if (!ReadSpanning(central.data() + at, kCentralSize)) Fail(kMsgCentralHeaderShort);
     const uint8_t* h = central.data() + at;
-    if (Get32(h) != kCentralSignature) Fail(11015);
+    if (Get32(h) != kCentralSignature) Fail(kMsgCentralSignature);
     const size_t name = Get16(h + 28), extra = Get16(h + 30), comment = Get16(h + 32);
     central.resize(at + kCentralSize + name + extra + comment);
     uint8_t* p = central.data() + at + kCentralSize;
-    if (!ReadSpanning(p, name)) Fail(11017);
-    if (!ReadSpanning(p + name, extra)) Fail(11019);
-    if (!ReadSpanning(p + name + extra, comment)) Fail(11022);
+    if (!ReadSpanning(p, name)) Fail(kMsgCentralNameShort);
+    if (!ReadSpanning(p + name, extra)) Fail(kMsgCentralExtraShort);
+    if (!ReadSpanning(p + name + extra, comment)) Fail(kMsgCommentShort);
     records.push_back({at});
   }
   auto nameOf = [&](size_t i) {
@@ -202,7 +203,7 @@ std::optional<int64_t> TArchive::CopyVolumes(WritableFile& out) {
   FetchVolume(0);
   uint8_t marker[4];
   if (file_->Read(marker, sizeof marker) < sizeof marker || Get32(marker) != kSpanMarker)
-    Fail(11031);
+    Fail(kMsgNoSpanMarker);
 
   uint64_t written = 0;
   auto write = [&](const void* data, size_t n, int failure) {
@@ -213,51 +214,51 @@ std::optional<int64_t> TArchive::CopyVolumes(WritableFile& out) {
   std::vector<uint8_t> buffer(kCopyBufferSize);
   for (size_t k = 0; k < records.size(); ++k) {
     header.resize(kLocalSize);
-    if (!ReadSpanning(header.data(), kLocalSize)) Fail(11012);
-    if (Get32(header.data()) != kLocalSignature) Fail(11014);
+    if (!ReadSpanning(header.data(), kLocalSize)) Fail(kMsgLocalHeaderShort);
+    if (Get32(header.data()) != kLocalSignature) Fail(kMsgLocalSignature);
     const uint16_t flags = Get16(header.data() + 6);
     uint32_t packed = Get32(header.data() + 18);
     const size_t name = Get16(header.data() + 26), extra = Get16(header.data() + 28);
     header.resize(kLocalSize + name + extra);
-    if (!ReadSpanning(header.data() + kLocalSize, name)) Fail(11016);
-    if (!ReadSpanning(header.data() + kLocalSize + name, extra)) Fail(11018);
+    if (!ReadSpanning(header.data() + kLocalSize, name)) Fail(kMsgLocalNameShort);
+    if (!ReadSpanning(header.data() + kLocalSize + name, extra)) Fail(kMsgLocalExtraShort);
 
     const std::string_view stored(reinterpret_cast<const char*>(header.data() + kLocalSize), name);
     size_t i = k;
     if (records[k].copied || nameOf(k) != stored) {
       auto it = byName.find(stored);
-      if (it == byName.end()) Fail(11026);
+      if (it == byName.end()) Fail(kMsgLocalNameUnknown);
       Slot& slot = it->second;
       while (slot.next < slot.records.size() && records[slot.records[slot.next]].copied)
         ++slot.next;
-      if (slot.next == slot.records.size()) Fail(11026);
+      if (slot.next == slot.records.size()) Fail(kMsgLocalNameUnknown);
       i = slot.records[slot.next];
     }
     records[i].copied = true;
     const uint8_t* c = central.data() + records[i].at;
     if (OnMessage) {
-      std::string shown = ConvertEntryText(stored, c[5], c[4], Get16(c + 8), CodePage);
+      std::string shown = ConvertEntryText(sys_, stored, c[5], c[4], Get16(c + 8), CodePage);
       std::replace(shown.begin(), shown.end(), '/', '\\');
       OnMessage(*this, 0, "Copying: " + shown);
     }
 
     CheckOffset(written);
     records[i].newOffset = static_cast<uint32_t>(written);
-    write(header.data(), header.size(), 11028);
+    write(header.data(), header.size(), kMsgLocalHeaderNotWritten);
     if (packed == 0) packed = Get32(c + 20);
     for (uint64_t left = packed; left > 0;) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
-      if (!ReadSpanning(buffer.data(), n)) Fail(11021);
-      write(buffer.data(), n, 11021);
+      if (!ReadSpanning(buffer.data(), n)) Fail(kMsgDataShort);
+      write(buffer.data(), n, kMsgDataShort);
       left -= n;
     }
     if (flags & 8) {
       // The descriptor's signature is optional; without it the record is 12 bytes.
       uint8_t descriptor[16];
-      if (!ReadSpanning(descriptor, 4)) Fail(11020);
+      if (!ReadSpanning(descriptor, 4)) Fail(kMsgDescriptorShort);
       const size_t size = Get32(descriptor) == kSpanMarker ? 16 : 12;
-      if (!ReadSpanning(descriptor + 4, size - 4)) Fail(11020);
-      write(descriptor, size, 11020);
+      if (!ReadSpanning(descriptor + 4, size - 4)) Fail(kMsgDescriptorShort);
+      write(descriptor, size, kMsgDescriptorShort);
     }
   }
 
@@ -267,7 +268,7 @@ std::optional<int64_t> TArchive::CopyVolumes(WritableFile& out) {
     uint8_t* h = central.data() + r.at;
     Put16(h + 34, 0);
     Put32(h + 42, r.newOffset);
-    write(h, kCentralSize + Get16(h + 28) + Get16(h + 30) + Get16(h + 32), 11029);
+    write(h, kCentralSize + Get16(h + 28) + Get16(h + 30) + Get16(h + 32), kMsgCentralNotWritten);
   }
   CheckOffset(written);
   uint8_t* e = endRecord.data();
@@ -277,8 +278,8 @@ std::optional<int64_t> TArchive::CopyVolumes(WritableFile& out) {
   Put16(e + 10, static_cast<uint16_t>(records.size()));
   Put32(e + 12, static_cast<uint32_t>(written - centralStart));
   Put32(e + 16, static_cast<uint32_t>(centralStart));
-  write(e, kEndSize, 11030);
-  write(e + kEndSize, end_.commentLength, 11023);
+  write(e, kEndSize, kMsgEndNotWritten);
+  write(e + kEndSize, end_.commentLength, kMsgArchiveCommentShort);
   return date;
 }
 

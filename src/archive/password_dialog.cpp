@@ -26,9 +26,9 @@ TPasswordDlg::TPasswordDlg(const std::string& formCaption, const std::string& pr
     const char* name;
     int tableId;
     int result;
-  } kinds[] = {{"OkButton", 10152, kResultOk},
-               {"CancelButton", 10153, kResultCancel},
-               {"NoToAllButton", 10157, kResultNoToAll}};
+  } kinds[] = {{"OkButton", kMsgOkCaption, kResultOk},
+               {"CancelButton", kMsgCancelCaption, kResultCancel},
+               {"NoToAllButton", kMsgNoToAllCaption, kResultNoToAll}};
   for (int j = 0; j < buttons && j < 3; ++j) {
     Control& b = Add(kinds[j].name, ControlKind::Button, nullptr, 20 + 124 * j, 72, 114, 28);
     b.caption = TableText(kinds[j].tableId);
@@ -50,9 +50,9 @@ TPasswordDlg::TPasswordDlg(const std::string& formCaption, const std::string& pr
   };
 }
 
-int TPasswordDlg::Run() {
+int TPasswordDlg::Run(UiPort& ui) {
   modalResult = 0;
-  Ui().ShowModal(*this);
+  ui.ShowModal(*this);
   return modalResult == 0 ? kResultCancel : modalResult;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forms/form.h"
+#include "forms/ui_port.h"
 
 namespace morv {
 
@@ -16,9 +17,9 @@ class TPasswordDlg : public Form {
   // buttons: 2 (OK, Cancel) or 3 (OK, Cancel, no-to-all).
   TPasswordDlg(const std::string& caption, const std::string& prompt, int buttons);
 
-  // Shows the dialog modally; the button pressed (1 OK, 2 Cancel,
+  // Shows the dialog modally through ui; the button pressed (1 OK, 2 Cancel,
   // kResultNoToAll), 2 when closed from the title bar.
-  int Run();
+  int Run(UiPort& ui);
   const std::string& Text() { return Get("Edit").text; }
 
   int modalResult = 0;

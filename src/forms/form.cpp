@@ -40,13 +40,11 @@ static std::vector<std::unique_ptr<Control>>::iterator Locate(
 void Form::BringToFront(Control& c) {
   auto it = Locate(controls_, c);
   std::rotate(it, it + 1, controls_.end());
-  Touch();
 }
 
 void Form::SendToBack(Control& c) {
   auto it = Locate(controls_, c);
   std::rotate(controls_.begin(), it, it + 1);
-  Touch();
 }
 
 int Form::ZOrder(const Control& c) const {

@@ -143,14 +143,9 @@ class Form {
   // True when a is drawn above b (both on the same parent).
   bool IsAbove(const Control& a, const Control& b) const;
 
-  // Increments whenever a handler may have changed state; renderers sync on it.
-  uint64_t generation() const { return generation_; }
-  void Touch() { ++generation_; }
-
  private:
   std::string name_;
   std::vector<std::unique_ptr<Control>> controls_;
-  uint64_t generation_ = 0;
 };
 
 // Where item of a radio group lies inside it: the items fill the columns

@@ -18,8 +18,8 @@ int ScriptedPort::RunBox(const BoxRequest& request) {
 
 void ScriptedPort::RunModal(Form& form) {
   modalForms.push_back(form.caption);
-  if (onShowModal) RunGuarded([&] { onShowModal(form); });
-  if (!form.closeRequested) RunGuarded([&] { CloseBox(form); });
+  if (onShowModal) RunGuarded(*this, [&] { onShowModal(form); });
+  if (!form.closeRequested) RunGuarded(*this, [&] { CloseBox(form); });
 }
 
 void ScriptedPort::SetCursor(Cursor cursor) {
@@ -31,7 +31,7 @@ void ScriptedPort::ProcessMessages() {
   ++processMessagesCalls;
   if (onProcessMessages && !inMessages_) {
     inMessages_ = true;
-    RunGuarded(onProcessMessages);
+    RunGuarded(*this, onProcessMessages);
     inMessages_ = false;
   }
 }

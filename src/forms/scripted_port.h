@@ -64,16 +64,4 @@ class ScriptedPort : public UiPort {
   bool inMessages_ = false;
 };
 
-// Installs a port for the life of a scope.
-class ScopedUi {
- public:
-  explicit ScopedUi(UiPort* port) : previous_(SetUi(port)) {}
-  ~ScopedUi() { SetUi(previous_); }
-  ScopedUi(const ScopedUi&) = delete;
-  ScopedUi& operator=(const ScopedUi&) = delete;
-
- private:
-  UiPort* previous_;
-};
-
 }  // namespace morv

@@ -7,21 +7,6 @@
 namespace morv {
 
 namespace {
-UiPort* g_ui = nullptr;
-}
-
-UiPort& Ui() {
-  if (g_ui == nullptr) throw std::logic_error("no UI port installed");
-  return *g_ui;
-}
-
-UiPort* SetUi(UiPort* port) {
-  UiPort* previous = g_ui;
-  g_ui = port;
-  return previous;
-}
-
-namespace {
 
 class ArrowWhileWaiting {
  public:
@@ -136,16 +121,16 @@ int EscapeButton(BoxButtons buttons) {
   return kResultCancel;
 }
 
-int InformationBox(const std::string& text, BoxButtons buttons) {
-  return Ui().ShowBox({text, "Information", BoxIcon::Information, buttons});
+int InformationBox(UiPort& ui, const std::string& text, BoxButtons buttons) {
+  return ui.ShowBox({text, "Information", BoxIcon::Information, buttons});
 }
 
-int ConfirmationBox(const std::string& text, BoxButtons buttons) {
-  return Ui().ShowBox({text, "Confirmation", BoxIcon::Question, buttons});
+int ConfirmationBox(UiPort& ui, const std::string& text, BoxButtons buttons) {
+  return ui.ShowBox({text, "Confirmation", BoxIcon::Question, buttons});
 }
 
-int PlainBox(const std::string& text, BoxButtons buttons) {
-  return Ui().ShowBox({text, Ui().ApplicationTitle(), BoxIcon::None, buttons});
+int PlainBox(UiPort& ui, const std::string& text, BoxButtons buttons) {
+  return ui.ShowBox({text, ui.ApplicationTitle(), BoxIcon::None, buttons});
 }
 
 std::string ErrorBoxText(const std::string& text) {
@@ -153,13 +138,13 @@ std::string ErrorBoxText(const std::string& text) {
   return text + ".";
 }
 
-void RunGuarded(const std::function<void()>& handler) {
+void RunGuarded(UiPort& ui, const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::bad_alloc&) {
-    Ui().ShowErrorBox(ErrorBoxText("Mémoire insuffisante"));
+    ui.ShowErrorBox(ErrorBoxText("Mémoire insuffisante"));
   } catch (const std::exception& e) {
-    Ui().ShowErrorBox(ErrorBoxText(e.what()));
+    ui.ShowErrorBox(ErrorBoxText(e.what()));
   }
 }
 

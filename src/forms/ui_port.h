@@ -1,5 +1,6 @@
 // What form logic needs from the screen. The Qt renderer implements it for
-// the real program; ScriptedPort answers it in tests.
+// the real program; ScriptedPort answers it in tests. Forms and procedures
+// are handed the port they use: there is no process-wide one.
 #pragma once
 
 #include <cstdint>
@@ -97,15 +98,10 @@ class UiPort {
   std::vector<Form*> modal_;
 };
 
-// The UI port of this process (set once at start-up; tests install their own).
-UiPort& Ui();
-// Installs port and returns the one it replaces.
-UiPort* SetUi(UiPort* port);
-
 // Boxes of the installer's three types: the caption and icon follow the type.
-int InformationBox(const std::string& text, BoxButtons buttons = BoxButtons::Ok);
-int ConfirmationBox(const std::string& text, BoxButtons buttons);
-int PlainBox(const std::string& text, BoxButtons buttons = BoxButtons::Ok);
+int InformationBox(UiPort& ui, const std::string& text, BoxButtons buttons = BoxButtons::Ok);
+int ConfirmationBox(UiPort& ui, const std::string& text, BoxButtons buttons);
+int PlainBox(UiPort& ui, const std::string& text, BoxButtons buttons = BoxButtons::Ok);
 
 struct BoxButton {
   const char* caption;  // "&" marks the accelerator letter
@@ -123,8 +119,8 @@ int EscapeButton(BoxButtons buttons);
 // The general error box text: a full stop is added when the text has none.
 std::string ErrorBoxText(const std::string& text);
 
-// Runs a handler; an error escaping it goes to the general error box and the
-// program goes on.
-void RunGuarded(const std::function<void()>& handler);
+// Runs a handler; an error escaping it goes to ui's general error box and
+// the program goes on.
+void RunGuarded(UiPort& ui, const std::function<void()>& handler);
 
 }  // namespace morv

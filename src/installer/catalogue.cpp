@@ -53,18 +53,18 @@ const Product* FindProduct(int code) {
 std::string DefaultDestFolderName(int code, int suiteMarker) {
   const Product& product = Get(code);
   // The full PRIMSKET goes beside the ORNA base edition found on the medium.
-  if (code == 10) {
-    if (suiteMarker == 30) return "ORNA Expert";
-    if (suiteMarker == 32) return "ORNA";
-  }
+  if (code == 10 && (suiteMarker == 30 || suiteMarker == 32)) return Get(suiteMarker).displayName;
   return product.displayName;
 }
 
 std::string DefaultDestFolder(int code, int suiteMarker) {
   const Product& product = Get(code);
-  const std::string name = product.mode == CopyMode::Flat ? DefaultDestFolderName(code, suiteMarker)
-                                                          : std::string(product.displayName);
-  return "C:\\MORVANTEC\\" + name + "\\";
+  return DefaultFolderFor(product.mode == CopyMode::Flat ? DefaultDestFolderName(code, suiteMarker)
+                                                         : std::string(product.displayName));
+}
+
+std::string DefaultFolderFor(const std::string& folderName) {
+  return "C:\\MORVANTEC\\" + folderName + "\\";
 }
 
 const char* GroupLabel(int code) {

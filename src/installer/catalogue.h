@@ -31,6 +31,8 @@ std::string DefaultDestFolderName(int code, int suiteMarker);
 // "C:\MORVANTEC\" + that name + "\" for flat editions, the display name for
 // tree editions.
 std::string DefaultDestFolder(int code, int suiteMarker);
+// "C:\MORVANTEC\" + folderName + "\": where a default folder name leads.
+std::string DefaultFolderFor(const std::string& folderName);
 
 // Label of the product line an edition belongs to in the main window
 // ("T_VOLARE", "PRIMSKET", "MIRALD", "LES  NEFS  du  VAL"); null when unknown.

@@ -47,9 +47,9 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
-std::string ReadWholeFile(const std::string& path) {
+std::string ReadWholeFile(Platform& sys, const std::string& path) {
   std::unique_ptr<ReadableFile> file;
-  if (Status status = Sys().OpenForRead(path, &file); !status.ok()) {
+  if (Status status = sys.OpenForRead(path, &file); !status.ok()) {
     throw EInOutError(static_cast<int>(status.code()));
   }
   std::string bytes;
@@ -65,15 +65,15 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 // The licence is Windows-1252 text; a UTF-8 file says so with its byte-order mark.
-std::string LoadLicence(const std::string& path) {
-  const std::string bytes = ReadWholeFile(path);
+std::string LoadLicence(Platform& sys, const std::string& path) {
+  const std::string bytes = ReadWholeFile(sys, path);
   std::string_view body = bytes;
   std::string text;
   if (body.starts_with("\xEF\xBB\xBF") && IsValidUtf8(body.substr(3))) {
     text = body.substr(3);
   } else {
     if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-    text = Sys().DecodeCodePage(1252, body);
+    text = sys.DecodeCodePage(1252, body);
   }
   // Line breaks as the memo reads them: CR LF, CR or LF each end a line.
   std::string lines;
@@ -97,11 +97,11 @@ bool IsBracketed(std::string_view item, std::string_view name) {
 
 }  // namespace
 
-Discovery DiscoverMedium() {
+Discovery DiscoverMedium(const Services& s) {
   Discovery result;
-  SourceRoot = NormalizePath(Sys().CurrentFolder() + "\\MORVANTEC");
-  result.licenceText = LoadLicence(SourceRoot + "\\licence.txt");
-  const StringList items = ListFolder(SourceRoot, "*.*", ListKinds::Folders);
+  SourceRoot = NormalizePath(s.sys.CurrentFolder() + "\\MORVANTEC");
+  result.licenceText = LoadLicence(s.sys, SourceRoot + "\\licence.txt");
+  const StringList items = ListFolder(s, SourceRoot, "*.*", ListKinds::Folders);
   SuiteMarker = 10;
   for (const std::string& item : items) {
     for (const Product& product : ProductCatalogue()) {
@@ -113,13 +113,13 @@ Discovery DiscoverMedium() {
   return result;
 }
 
-bool RunStartupDiscovery(Discovery* out) {
+bool RunStartupDiscovery(const Services& s, Discovery* out) {
   try {
-    *out = DiscoverMedium();
+    *out = DiscoverMedium(s);
     return true;
   } catch (...) {
-    ConfirmationBox(kMissingFilesText, BoxButtons::Ok);
-    Ui().Terminate();
+    ConfirmationBox(s.ui, kMissingFilesText, BoxButtons::Ok);
+    s.ui.Terminate();
     return false;
   }
 }

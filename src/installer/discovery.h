@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "installer/services.h"
+
 namespace morv {
 
 extern const char* const kMissingFilesText;  // "Fichiers absents : abandon de la procédure."
@@ -15,11 +17,11 @@ struct Discovery {
 
 // Sets SourceRoot and SuiteMarker, loads the licence, finds the editions.
 // Throws on any failure (missing MORVANTEC folder or licence above all).
-Discovery DiscoverMedium();
+Discovery DiscoverMedium(const Services& s);
 
 // DiscoverMedium inside the start-up guard: on failure shows
 // kMissingFilesText in a confirmation box with OK, asks the UI to terminate
 // and returns false.
-bool RunStartupDiscovery(Discovery* out);
+bool RunStartupDiscovery(const Services& s, Discovery* out);
 
 }  // namespace morv

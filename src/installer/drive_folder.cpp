@@ -9,7 +9,7 @@ namespace morv {
 
 namespace {
 
-std::string Lower(const std::string& text) { return Sys().FoldCase(text); }
+std::string Lower(Platform& sys, const std::string& text) { return sys.FoldCase(text); }
 
 char DriveLetterOf(const std::string& path) {
   if (path.size() < 2 || path[1] != ':') return 0;
@@ -18,21 +18,21 @@ char DriveLetterOf(const std::string& path) {
 
 }  // namespace
 
-std::vector<DriveRow> ListDriveRows() {
+std::vector<DriveRow> ListDriveRows(Platform& sys) {
   std::vector<DriveRow> rows;
-  const uint32_t mask = Sys().LogicalDrives();
+  const uint32_t mask = sys.LogicalDrives();
   for (int i = 0; i < 26; ++i) {
     if ((mask & (1u << i)) == 0) continue;
     const char letter = static_cast<char>('A' + i);
     const std::string root = std::string(1, letter) + ":\\";
     const std::string shown(1, static_cast<char>('a' + i));
-    const DriveType type = Sys().DriveTypeOf(root);
+    const DriveType type = sys.DriveTypeOf(root);
     DriveRow row{letter, static_cast<int>(type), shown + ":"};
     // A drive without medium still gets its entry, with empty brackets.
     auto labelled = [&] {
       VolumeInfo info;
-      std::string label = Sys().GetVolumeInfo(root, &info).ok() ? info.label : std::string();
-      return shown + ": [" + Lower(label) + "]";
+      std::string label = sys.GetVolumeInfo(root, &info).ok() ? info.label : std::string();
+      return shown + ": [" + Lower(sys, label) + "]";
     };
     switch (type) {
       case DriveType::Removable:
@@ -44,8 +44,9 @@ std::vector<DriveRow> ListDriveRows() {
         break;
       case DriveType::Remote: {
         std::string name;
-        row.text = Sys().GetNetworkConnection(shown + ":", &name).ok() ? shown + ": " + Lower(name)
-                                                                       : labelled();
+        row.text = sys.GetNetworkConnection(shown + ":", &name).ok()
+                       ? shown + ": " + Lower(sys, name)
+                       : labelled();
         break;
       }
       default:
@@ -56,15 +57,16 @@ std::vector<DriveRow> ListDriveRows() {
   return rows;
 }
 
-DriveFolderLists::DriveFolderLists(Control& disq, Control& repe, std::function<void()> onChange)
-    : disq_(disq), repe_(repe), onChange_(std::move(onChange)) {}
+DriveFolderLists::DriveFolderLists(const Services& s, Control& disq, Control& repe,
+                                   std::function<void()> onChange)
+    : s_(s), disq_(disq), repe_(repe), onChange_(std::move(onChange)) {}
 
 void DriveFolderLists::Build() {
-  drives_ = ListDriveRows();
+  drives_ = ListDriveRows(s_.sys);
   disq_.rows.clear();
   for (const DriveRow& d : drives_) disq_.rows.push_back({d.text, d.type, 0});
   try {
-    Open(Sys().CurrentFolder(), false);
+    Open(s_.sys.CurrentFolder(), false);
   } catch (const EInOutError&) {
     // The caller points the list at a folder before the dialog is shown.
   }
@@ -72,10 +74,10 @@ void DriveFolderLists::Build() {
 
 void DriveFolderLists::SetFolder(const std::string& path) {
   if (path.empty()) return;
-  if (Lower(path) == Lower(folder_)) {
+  if (Lower(s_.sys, path) == Lower(s_.sys, folder_)) {
     // Nothing changes, but the current folder follows the list again
     // (listings since may have moved it).
-    (void)Sys().SetCurrentFolder(folder_);
+    (void)s_.sys.SetCurrentFolder(folder_);
     return;
   }
   Open(path, true);
@@ -101,7 +103,7 @@ void DriveFolderLists::ChooseDrive(int index) {
   // Back on the drive of the folder shown (after a failed change): the two
   // agree again and nothing is opened.
   if (letter == DriveLetterOf(folder_)) return;
-  Open(Sys().DriveCurrentFolder(letter), true);
+  Open(s_.sys.DriveCurrentFolder(letter), true);
 }
 
 std::string DriveFolderLists::RowPath(int row) const {
@@ -110,17 +112,17 @@ std::string DriveFolderLists::RowPath(int row) const {
 
 void DriveFolderLists::Open(const std::string& path, bool notify) {
   std::string listed;
-  const StringList items = ListFolder(path, "*.*", ListKinds::Folders, &listed);
+  const StringList items = ListFolder(s_, path, "*.*", ListKinds::Folders, &listed);
   folder_ = listed;
 
   // A volume that neither keeps nor tells case apart shows its names in lower case.
   bool lower = false;
   if (DriveLetterOf(folder_) != 0) {
     VolumeInfo info;
-    if (Sys().GetVolumeInfo(folder_.substr(0, 2) + "\\", &info).ok())
+    if (s_.sys.GetVolumeInfo(folder_.substr(0, 2) + "\\", &info).ok())
       lower = !info.casePreserved && !info.caseSensitive;
   }
-  auto shown = [&](const std::string& name) { return lower ? Lower(name) : name; };
+  auto shown = [&](const std::string& name) { return lower ? Lower(s_.sys, name) : name; };
 
   repe_.rows.clear();
   rowPaths_.clear();

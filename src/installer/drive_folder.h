@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/form.h"
+#include "installer/services.h"
 
 namespace morv {
 
@@ -25,12 +26,12 @@ struct DriveRow {
 };
 
 // The drive selector's entries, a to z; types without a root are left out.
-std::vector<DriveRow> ListDriveRows();
+std::vector<DriveRow> ListDriveRows(Platform& sys);
 
 class DriveFolderLists {
  public:
   // disq and repe are the dialog's controls; onChange is repeChange.
-  DriveFolderLists(Control& disq, Control& repe, std::function<void()> onChange);
+  DriveFolderLists(const Services& s, Control& disq, Control& repe, std::function<void()> onChange);
 
   // Fills the drive selector (once, as the control is created) and shows
   // the current folder without running onChange.
@@ -55,6 +56,7 @@ class DriveFolderLists {
   void Open(const std::string& path, bool notify);
   void SelectDriveOf(const std::string& folder);
 
+  Services s_;
   Control& disq_;
   Control& repe_;
   std::function<void()> onChange_;

@@ -12,21 +12,25 @@ constexpr uint32_t kCdAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | k
 
 }  // namespace
 
-Status CopyOneFile(const std::string& name, const std::string& sourceFolder,
-                   const std::string& destFolder, Form* window) {
-  Platform& sys = Sys();
+Status CopyOneFile(const Services& services, const std::string& name,
+                   const std::string& sourceFolder, const std::string& destFolder, Form* window) {
+  Platform& sys = services.sys;
   const std::string source = NormalizePath(sourceFolder + "\\" + name);
   const std::string target = NormalizePath(destFolder + "\\" + name);
-  uint64_t lastPaint = sys.TickCount();
-  // Two pointers captured: small enough for std::function to hold without
-  // allocating, once per file.
-  const std::function<void(uint64_t, uint64_t)> paint = [last = &lastPaint, window](uint64_t,
-                                                                                    uint64_t) {
-    const uint64_t now = Sys().TickCount();
-    if (now - *last < kRepaintEveryMs) return;
-    *last = now;
-    Ui().ProcessNonInput();
-    if (window != nullptr) Ui().RepaintNow(*window);
+  // What the pump needs, behind one pointer: small enough for std::function
+  // to hold without allocating, once per file.
+  struct Pump {
+    Platform& sys;
+    UiPort& ui;
+    Form* window;
+    uint64_t last;
+  } pump{sys, services.ui, window, sys.TickCount()};
+  const std::function<void(uint64_t, uint64_t)> paint = [p = &pump](uint64_t, uint64_t) {
+    const uint64_t now = p->sys.TickCount();
+    if (now - p->last < kRepaintEveryMs) return;
+    p->last = now;
+    p->ui.ProcessNonInput();
+    if (p->window != nullptr) p->ui.RepaintNow(*p->window);
   };
   // A new file is written in place; only one already there can be lost to
   // a failed copy, or be the source itself (left alone then).

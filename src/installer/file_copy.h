@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "installer/services.h"
 
 namespace morv {
 
@@ -16,7 +16,7 @@ class Form;
 // of itself; a target that is the source itself is left alone (success).
 // While a large file is copied, window stays painted and the desktop's
 // pings are answered; input stays ignored.
-Status CopyOneFile(const std::string& name, const std::string& sourceFolder,
+Status CopyOneFile(const Services& s, const std::string& name, const std::string& sourceFolder,
                    const std::string& destFolder, Form* window = nullptr);
 
 }  // namespace morv

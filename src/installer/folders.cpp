@@ -17,31 +17,32 @@ constexpr uint32_t kNeverListed = kAttrHidden | kAttrSystem | kAttrVolumeLabel;
 // one however the listing ends.
 class BusyCursorGuard {
  public:
-  BusyCursorGuard() = default;
+  explicit BusyCursorGuard(UiPort& ui) : ui_(ui) {}
   BusyCursorGuard(const BusyCursorGuard&) = delete;
   BusyCursorGuard& operator=(const BusyCursorGuard&) = delete;
   ~BusyCursorGuard() {
-    if (busy_) Ui().SetCursor(previous_);
+    if (busy_) ui_.SetCursor(previous_);
   }
   void Item(size_t index) {
     if (index != 100 || busy_) return;
-    previous_ = Ui().GetCursor();
-    Ui().SetCursor(Cursor::HourGlass);
+    previous_ = ui_.GetCursor();
+    ui_.SetCursor(Cursor::HourGlass);
     busy_ = true;
   }
 
  private:
+  UiPort& ui_;
   bool busy_ = false;
   Cursor previous_ = Cursor::Default;
 };
 
 // The folder a listing of path shows: path itself, or the folder of the file
 // it names.
-std::string FolderToList(const std::string& path) {
+std::string FolderToList(Platform& sys, const std::string& path) {
   uint32_t attributes = 0;
   std::string full;
-  if (Sys().GetAttributes(path, &attributes).ok() && (attributes & kAttrDirectory) == 0 &&
-      Sys().FullPath(path, &full).ok()) {
+  if (sys.GetAttributes(path, &attributes).ok() && (attributes & kAttrDirectory) == 0 &&
+      sys.FullPath(path, &full).ok()) {
     return FolderOfPath(full);
   }
   return path;
@@ -51,13 +52,13 @@ std::string FolderToList(const std::string& path) {
 
 std::string InOutErrorText(int code) {
   switch (code) {
-    case 2:
+    case kErrorFileNotFound:
       return "Fichier introuvable";
-    case 3:
+    case kErrorPathNotFound:
       return "Nom de fichier incorrect";
-    case 4:
+    case kErrorTooManyOpenFiles:
       return "Trop de fichiers ouverts";
-    case 5:
+    case kErrorAccessDenied:
       return "Accès au fichier refusé";
     default:
       return "Erreur E/S " + std::to_string(code);
@@ -74,11 +75,11 @@ namespace {
 
 // ListFolder; with filesOnly, also the file items alone, in the same order,
 // so that a tree walk reads each folder once.
-StringList ListItems(const std::string& folder, const std::string& mask, ListKinds kinds,
-                     std::string* listedFolder, StringList* filesOnly) {
-  Platform& sys = Sys();
+StringList ListItems(const Services& s, const std::string& folder, const std::string& mask,
+                     ListKinds kinds, std::string* listedFolder, StringList* filesOnly) {
+  Platform& sys = s.sys;
   const std::string previous = sys.CurrentFolder();
-  if (Status status = sys.SetCurrentFolder(FolderToList(folder)); !status.ok()) {
+  if (Status status = sys.SetCurrentFolder(FolderToList(sys, folder)); !status.ok()) {
     throw EInOutError(static_cast<int>(status.code()));
   }
   const std::string listed = sys.CurrentFolder();
@@ -88,7 +89,7 @@ StringList ListItems(const std::string& folder, const std::string& mask, ListKin
     std::string item;
     bool file;
   };
-  BusyCursorGuard cursor;
+  BusyCursorGuard cursor(s.ui);
   std::vector<Keyed> keyed;
   std::vector<DirEntry> entries;
   for (size_t start = 0; start <= mask.size();) {
@@ -130,53 +131,54 @@ StringList ListItems(const std::string& folder, const std::string& mask, ListKin
 
 // CollectSubfolders; with filesOf, also the file items of every folder it
 // appends to dirList, one list per folder.
-void CollectFrom(const StringList& items, const std::string& folder, StringList& dirList,
-                 std::vector<StringList>* filesOf) {
+void CollectFrom(const Services& s, const StringList& items, const std::string& folder,
+                 StringList& dirList, std::vector<StringList>* filesOf) {
   for (const std::string& item : items) {
     // Also drops [.], [..] and every folder whose name begins with a dot.
     if (item.starts_with("[.")) continue;
     // A plain item is a file, which no folder test would pass.
     if (!item.starts_with("[")) continue;
     const std::string path = folder + "\\" + item.substr(1, item.size() - 2);
-    if (!FolderExists(path + "\\")) continue;
+    if (!FolderExists(s.sys, path + "\\")) continue;
     dirList.push_back(path);
     StringList files;
     const StringList sub =
-        ListItems(path, "*.*", ListKinds::Both, nullptr, filesOf != nullptr ? &files : nullptr);
+        ListItems(s, path, "*.*", ListKinds::Both, nullptr, filesOf != nullptr ? &files : nullptr);
     if (filesOf != nullptr) filesOf->push_back(std::move(files));
-    CollectFrom(sub, path, dirList, filesOf);
+    CollectFrom(s, sub, path, dirList, filesOf);
   }
 }
 
 }  // namespace
 
-StringList ListFolder(const std::string& folder, const std::string& mask, ListKinds kinds,
-                      std::string* listedFolder) {
-  return ListItems(folder, mask, kinds, listedFolder, nullptr);
+StringList ListFolder(const Services& s, const std::string& folder, const std::string& mask,
+                      ListKinds kinds, std::string* listedFolder) {
+  return ListItems(s, folder, mask, kinds, listedFolder, nullptr);
 }
 
 // The same result as CollectSubfolders then CollectFiles, but the files come
 // from the walk's own listings instead of a second reading of every folder.
-void ListTree(const std::string& folder, StringList& list, StringList& dirList) {
-  if (!FolderExists(folder)) return;
+void ListTree(const Services& s, const std::string& folder, StringList& list, StringList& dirList) {
+  if (!FolderExists(s.sys, folder)) return;
   dirList.assign(1, folder);
   std::vector<StringList> filesOf(1);
-  const StringList items = ListItems(folder, "*.*", ListKinds::Both, nullptr, &filesOf[0]);
-  CollectFrom(items, folder, dirList, &filesOf);
+  const StringList items = ListItems(s, folder, "*.*", ListKinds::Both, nullptr, &filesOf[0]);
+  CollectFrom(s, items, folder, dirList, &filesOf);
   for (size_t i = 0; i < filesOf.size(); ++i) {
     for (const std::string& item : filesOf[i]) list.push_back(dirList[i] + "\\" + item);
   }
 }
 
-void CollectSubfolders(const StringList& items, const std::string& folder, StringList& dirList) {
-  CollectFrom(items, folder, dirList, nullptr);
+void CollectSubfolders(const Services& s, const StringList& items, const std::string& folder,
+                       StringList& dirList) {
+  CollectFrom(s, items, folder, dirList, nullptr);
 }
 
-void CollectFiles(const StringList& dirList, StringList& list) {
+void CollectFiles(const Services& s, const StringList& dirList, StringList& list) {
   const size_t count = dirList.size();
   for (size_t i = 0; i < count; ++i) {
     const std::string& dir = dirList[i];
-    for (const std::string& item : ListFolder(dir, "*.*", ListKinds::Files)) {
+    for (const std::string& item : ListFolder(s, dir, "*.*", ListKinds::Files)) {
       list.push_back(dir + "\\" + item);
     }
   }
@@ -192,17 +194,19 @@ std::string NormalizePath(const std::string& path) {
   return result;
 }
 
-bool FolderExists(const std::string& path) { return !path.empty() && Sys().IsFolder(path); }
+bool FolderExists(Platform& sys, const std::string& path) {
+  return !path.empty() && sys.IsFolder(path);
+}
 
-bool CreateFolderPath(const std::string& path) {
+bool CreateFolderPath(Platform& sys, const std::string& path) {
   if (path.empty()) throw std::runtime_error("Impossible de créer le répertoire");
   std::string folder = path;
   if (folder.back() == '\\') folder.pop_back();
-  if (folder.size() < 3 || FolderExists(folder)) return true;
+  if (folder.size() < 3 || FolderExists(sys, folder)) return true;
   const size_t cut = folder.find_last_of("\\:");
   const std::string parent = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
   if (parent == folder) return true;
-  return CreateFolderPath(parent) && Sys().MakeFolder(folder).ok();
+  return CreateFolderPath(sys, parent) && sys.MakeFolder(folder).ok();
 }
 
 std::string FolderOfPath(const std::string& path) {

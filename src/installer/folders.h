@@ -6,6 +6,7 @@
 #include <string>
 
 #include "installer/globals.h"
+#include "installer/services.h"
 
 namespace morv {
 
@@ -33,27 +34,28 @@ enum class ListKinds { Folders, Files, Both };
 // regard to case. The listed folder (the file's folder when folder names a
 // file) becomes current; its canonical form goes to *listedFolder. Throws
 // EInOutError when the folder cannot be made current or read, leaving the
-// current folder as it was.
-StringList ListFolder(const std::string& folder, const std::string& mask, ListKinds kinds,
-                      std::string* listedFolder = nullptr);
+// current folder as it was. A long listing shows the busy cursor meanwhile.
+StringList ListFolder(const Services& s, const std::string& folder, const std::string& mask,
+                      ListKinds kinds, std::string* listedFolder = nullptr);
 
 // Appends the full path of every file under folder to list, depth first;
 // dirList becomes folder and its sub-folders (walk order). A missing folder
 // changes nothing. Leaves the current folder at the last folder of dirList.
-void ListTree(const std::string& folder, StringList& list, StringList& dirList);
+void ListTree(const Services& s, const std::string& folder, StringList& list, StringList& dirList);
 // Appends the sub-folders of folder (whose listing is items) to dirList, recursively.
-void CollectSubfolders(const StringList& items, const std::string& folder, StringList& dirList);
+void CollectSubfolders(const Services& s, const StringList& items, const std::string& folder,
+                       StringList& dirList);
 // Appends folder + "\" + file for every file of every folder of dirList.
-void CollectFiles(const StringList& dirList, StringList& list);
+void CollectFiles(const Services& s, const StringList& dirList, StringList& list);
 
 // Every run of backslashes shrunk to one.
 std::string NormalizePath(const std::string& path);
-bool FolderExists(const std::string& path);
+bool FolderExists(Platform& sys, const std::string& path);
 // Creates path and its missing parents. Throws std::runtime_error
 // ("Impossible de créer le répertoire") for an empty path; false on any other
 // failure. Drive roots and relative paths of one or two characters are true
 // without touching the disk.
-bool CreateFolderPath(const std::string& path);
+bool CreateFolderPath(Platform& sys, const std::string& path);
 // C:\A\f.txt -> C:\A; C:\f.txt -> C:\; C:f.txt -> C:; f.txt -> "".
 std::string FolderOfPath(const std::string& path);
 // The part after the last "\" or ":".

@@ -1,9 +1,9 @@
 #include "installer/install_run.h"
 
 #include <exception>
-#include <set>
 
 #include "archive/archive.h"
+#include "archive/archive_messages.h"
 #include "forms/ui_port.h"
 #include "installer/catalogue.h"
 #include "installer/file_copy.h"
@@ -30,38 +30,28 @@ namespace {
 // says how many more there are.
 constexpr size_t kProblemsShown = 15;
 
-// Files and folders that failed, listed at the end of the run; archives that
-// did not expand whole are told at once, one message each.
-StringList g_problems;
-int g_archiveProblems = 0;
-std::set<int> g_installed;
-// Of the gathered files, how many come from the edition's own folder.
-size_t g_ownFileCount = 0;
-// Where the edition being installed put its own files; empty when nowhere.
-std::string g_installedFolder;
-
 // Thrown at a safe point of the run once the user asked it to stop. Not a
 // std::exception, so that no edition's guard takes it for a failure.
 struct RunStopped {};
 
 // A safe point of the run, between two files: pending input runs, so that
 // "Annuler" is seen, and the run stops here when it was pressed.
-void SafePoint(TMF& mf) {
-  Ui().ProcessMessages();
-  if (mf.StopRequested()) throw RunStopped{};
+void SafePoint(UiPort& ui, const RunState& run) {
+  ui.ProcessMessages();
+  if (run.stopRequested) throw RunStopped{};
 }
 
 // Creates folder and its parents. False also when it is not there
 // afterwards: CreateFolderPath says true for a root of a missing drive or a
 // short relative name without making anything.
-bool MakeDestination(const std::string& folder) {
-  return CreateFolderPath(folder) && FolderExists(folder);
+bool MakeDestination(Platform& sys, const std::string& folder) {
+  return CreateFolderPath(sys, folder) && FolderExists(sys, folder);
 }
 
 // Appends folder's files (listed, so hidden and system ones stay out).
-size_t AppendFiles(const std::string& folder, StringList& list) {
+size_t AppendFiles(const Services& s, const std::string& folder, StringList& list) {
   std::string listed;
-  const StringList items = ListFolder(NormalizePath(folder), "*.*", ListKinds::Files, &listed);
+  const StringList items = ListFolder(s, NormalizePath(folder), "*.*", ListKinds::Files, &listed);
   for (const std::string& item : items) list.push_back(listed + "\\" + item);
   return items.size();
 }
@@ -69,38 +59,38 @@ size_t AppendFiles(const std::string& folder, StringList& list) {
 // Appends the files a flat edition installs: its own folder's, then its
 // shared folder's; *own counts the first. A folder that cannot be listed
 // ends it, keeping what was appended.
-void AppendEditionFiles(const Product& p, StringList& list, size_t* own) {
-  *own = AppendFiles(SourceRoot + "\\" + p.displayName, list);
-  if (p.sharedFolder != nullptr) AppendFiles(SourceRoot + "\\" + p.sharedFolder, list);
+void AppendEditionFiles(const Services& s, const Product& p, StringList& list, size_t* own) {
+  *own = AppendFiles(s, SourceRoot + "\\" + p.displayName, list);
+  if (p.sharedFolder != nullptr) AppendFiles(s, SourceRoot + "\\" + p.sharedFolder, list);
 }
 
 // A source folder that is there but cannot be read (the medium taken out
 // after counting) is told at the end; an absent one is no edition here.
-bool NoteUnreadable(const std::string& folder) {
+bool NoteUnreadable(Platform& sys, RunState& run, const std::string& folder) {
   uint32_t attributes = 0;
-  const Status s = Sys().GetAttributes(NormalizePath(folder), &attributes);
+  const Status s = sys.GetAttributes(NormalizePath(folder), &attributes);
   if (s.ok() || s.code() == kErrorFileNotFound || s.code() == kErrorPathNotFound) return false;
-  g_problems.push_back(NormalizePath(folder) + " : " + InOutProblemText(s.code()));
+  run.problems.push_back(NormalizePath(folder) + " : " + InOutProblemText(s.code()));
   return true;
 }
 
-void NoteFolderNotCreated(const std::string& productName, const TMF& mf) {
-  g_problems.push_back(productName + " : le dossier " + mf.DestDir + " n'a pas pu être créé");
+void NoteFolderNotCreated(RunState& run, const std::string& productName, const TMF& mf) {
+  run.problems.push_back(productName + " : le dossier " + mf.DestDir + " n'a pas pu être créé");
 }
 
 // Copies one gathered file into DestDir; the window shows it and stays
 // painted. False when the copy failed (the file is listed as a problem).
-bool CopyListedFile(TMF& mf, const std::string& path) {
-  if (!CreateFolderPath(NormalizePath(mf.DestDir))) {
-    g_problems.push_back(path + " : dossier de destination " + mf.DestDir + " introuvable");
+bool CopyListedFile(TMF& mf, RunState& run, const std::string& path) {
+  if (!CreateFolderPath(mf.services().sys, NormalizePath(mf.DestDir))) {
+    run.problems.push_back(path + " : dossier de destination " + mf.DestDir + " introuvable");
     return false;
   }
   mf.lb6.caption = path;
-  mf.Touch();
-  const Status s = CopyOneFile(FileNameOfPath(path), NormalizePath(FolderOfPath(path)),
-                               NormalizePath(mf.DestDir + "\\"), &mf);
+  const Status s =
+      CopyOneFile(mf.services(), FileNameOfPath(path), NormalizePath(FolderOfPath(path)),
+                  NormalizePath(mf.DestDir + "\\"), &mf);
   if (!s.ok()) {
-    g_problems.push_back(path + " : " + InOutProblemText(s.code()));
+    run.problems.push_back(path + " : " + InOutProblemText(s.code()));
     return false;
   }
   AnyFileCopied = true;
@@ -111,33 +101,34 @@ bool CopyListedFile(TMF& mf, const std::string& path) {
 void AskDestination(TMF& mf, const std::string& productName) {
   mf.FSave->SetFolder(mf.DestDir);
   mf.FSave->caption = "SELECTION DU REPERTOIRE : " + productName;
-  Ui().ShowModal(*mf.FSave);
+  mf.services().ui.ShowModal(*mf.FSave);
 }
 
 // The installed folder as an absolute path, so that a relative name typed
 // in the dialog still locates the program from the desktop.
-std::string AbsoluteFolder(const std::string& folder) {
+std::string AbsoluteFolder(Platform& sys, const std::string& folder) {
   std::string full;
-  if (!Sys().FullPath(folder, &full).ok()) full = folder;
+  if (!sys.FullPath(folder, &full).ok()) full = folder;
   return NormalizePath(full + "\\");
 }
 
-void ShowInterrupted() {
+void ShowInterrupted(UiPort& ui) {
   // The cursor would otherwise stay busy over a window that waits for input.
-  Ui().SetCursor(Cursor::Default);
-  PlainBox(kInterruptedText);
+  ui.SetCursor(Cursor::Default);
+  PlainBox(ui, kInterruptedText);
 }
 
 // Expands one archive of the current folder entry by entry. It is deleted
 // only when every entry came out, since its content would be lost. A stop
 // asked for meanwhile ends the entry under way (the library leaves nothing
 // of it) and the run.
-void ExpandArchive(TMF& mf, const std::string& archiveName, const std::string& folder) {
+void ExpandArchive(const Services& s, RunState& run, const std::string& archiveName,
+                   const std::string& folder) {
   std::string reason;
   {
-    TArchive archive;
-    archive.OnProgress = [&mf](TArchive& sender, int, const std::string&, int64_t) {
-      if (mf.StopRequested()) sender.CancelRequested = true;
+    TArchive archive(s.sys, s.ui);
+    archive.OnProgress = [&run](TArchive& sender, int, const std::string&, int64_t) {
+      if (run.stopRequested) sender.CancelRequested = true;
     };
     archive.SetZipFileName(archiveName);
     const size_t n = archive.Entries().size();
@@ -150,9 +141,9 @@ void ExpandArchive(TMF& mf, const std::string& archiveName, const std::string& f
         archive.FileSpecs.push_back(archive.EntryAt(i).EntryName);
         archive.ExtractOptions = ExtractDirNames | ExtractOverwrite;
         archive.ExtractSelected();
-        if (mf.StopRequested()) throw RunStopped{};
+        if (run.stopRequested) throw RunStopped{};
         if (archive.ExtractedCount() > 0) continue;
-        if (archive.LastErrorCode() >= 10701 && archive.LastErrorCode() <= 10705) {
+        if (IsLibraryLoadMessage(archive.LastErrorCode())) {
           reason = "la bibliothèque d'extraction XTRDLL.DLL n'a pas pu être chargée";
           break;
         }
@@ -164,30 +155,30 @@ void ExpandArchive(TMF& mf, const std::string& archiveName, const std::string& f
     }
   }
   if (reason.empty()) {
-    if (Status s = Sys().RemoveFile(archiveName); !s.ok())
-      g_problems.push_back(folder + "\\" + archiveName + " : " + InOutProblemText(s.code()));
+    if (Status removed = s.sys.RemoveFile(archiveName); !removed.ok())
+      run.problems.push_back(folder + "\\" + archiveName + " : " +
+                             InOutProblemText(removed.code()));
     return;
   }
   const std::string text = "L'archive " + folder + "\\" + archiveName +
                            " n'a pas été entièrement décompressée : " + reason +
                            ".\r\n\r\nElle a été laissée dans le dossier d'installation.";
-  ++g_archiveProblems;
-  PlainBox(text);
+  ++run.archiveProblems;
+  PlainBox(s.ui, text);
 }
 
-std::string ProblemsText() {
+std::string ProblemsText(const StringList& problems) {
   std::string text = "Certains éléments n'ont pas pu être installés :\r\n";
-  for (size_t i = 0; i < g_problems.size() && i < kProblemsShown; ++i)
-    text += "\r\n" + g_problems[i];
-  if (g_problems.size() > kProblemsShown)
-    text += "\r\n… et " + std::to_string(g_problems.size() - kProblemsShown) + " autre(s).";
+  for (size_t i = 0; i < problems.size() && i < kProblemsShown; ++i) text += "\r\n" + problems[i];
+  if (problems.size() > kProblemsShown)
+    text += "\r\n… et " + std::to_string(problems.size() - kProblemsShown) + " autre(s).";
   return text;
 }
 
 // What the user is told when the run stopped at their request: the editions
 // installed, the one cut short, those not installed.
 std::string StoppedText(const StringList& installed, const std::string& partial,
-                        const StringList& notInstalled) {
+                        const StringList& notInstalled, const StringList& problems) {
   auto names = [](const StringList& list) {
     if (list.empty()) return std::string("aucun");
     std::string text = list[0];
@@ -198,138 +189,137 @@ std::string StoppedText(const StringList& installed, const std::string& partial,
       std::string(kStoppedText) + "\r\n\r\nLogiciels installés : " + names(installed) + ".";
   if (!partial.empty()) text += "\r\nInstallé en partie : " + partial + ".";
   text += "\r\nLogiciels non installés : " + names(notInstalled) + ".";
-  if (!g_problems.empty()) text += "\r\n\r\n" + ProblemsText();
+  if (!problems.empty()) text += "\r\n\r\n" + ProblemsText(problems);
   return text;
 }
 
 }  // namespace
 
-bool ProductInstalled(int code) { return g_installed.count(code) != 0; }
-const StringList& RunProblems() { return g_problems; }
-
 void CountProductFiles(TMF& mf, int code) {
+  const Services& s = mf.services();
   try {
     const Product* p = FindProduct(code);
     CurrentProductName = p->displayName;
     // A tree edition copies its whole tree, so that is what it counts.
     if (p->mode == CopyMode::Tree) {
       StringList dirList;
-      ListTree(NormalizePath(SourceRoot + "\\" + CurrentProductName), mf.CountList, dirList);
+      ListTree(s, NormalizePath(SourceRoot + "\\" + CurrentProductName), mf.CountList, dirList);
       return;
     }
     size_t own = 0;
-    AppendEditionFiles(*p, mf.CountList, &own);
+    AppendEditionFiles(s, *p, mf.CountList, &own);
   } catch (const std::exception&) {
     // A missing folder contributes nothing.
   }
 }
 
-void GatherProductFiles(TMF& mf, int code) {
+void GatherProductFiles(TMF& mf, RunState& run, int code) {
+  const Services& s = mf.services();
   const Product& p = *FindProduct(code);
   CurrentProductName = p.displayName;
   DestFolderName = DefaultDestFolderName(code, SuiteMarker);
   mf.CopyList.clear();
-  g_ownFileCount = 0;
+  run.ownFileCount = 0;
   try {
-    AppendEditionFiles(p, mf.CopyList, &g_ownFileCount);
+    AppendEditionFiles(s, p, mf.CopyList, &run.ownFileCount);
   } catch (const std::exception&) {
     // A missing shared folder keeps the edition's own files.
-    if (!NoteUnreadable(SourceRoot + "\\" + p.displayName) && p.sharedFolder != nullptr)
-      NoteUnreadable(SourceRoot + "\\" + p.sharedFolder);
+    if (!NoteUnreadable(s.sys, run, SourceRoot + "\\" + p.displayName) && p.sharedFolder != nullptr)
+      NoteUnreadable(s.sys, run, SourceRoot + "\\" + p.sharedFolder);
   }
 }
 
-void CopyGatheredFiles(TMF& mf) {
+void CopyGatheredFiles(TMF& mf, RunState& run) {
+  const Services& s = mf.services();
   if (mf.CopyList.empty()) return;
   try {
-    mf.DestDir = NormalizePath("C:\\MORVANTEC\\" + DestFolderName + "\\");
-    if (!MakeDestination(mf.DestDir)) {
-      NoteFolderNotCreated(CurrentProductName, mf);
+    mf.DestDir = NormalizePath(DefaultFolderFor(DestFolderName));
+    if (!MakeDestination(s.sys, mf.DestDir)) {
+      NoteFolderNotCreated(run, CurrentProductName, mf);
       return;
     }
     AskDestination(mf, CurrentProductName);
     if (mf.DestDir.empty()) return;
-    if (!MakeDestination(mf.DestDir)) {
-      NoteFolderNotCreated(CurrentProductName, mf);
+    if (!MakeDestination(s.sys, mf.DestDir)) {
+      NoteFolderNotCreated(run, CurrentProductName, mf);
       ShortcutsOffered = true;
       return;
     }
-    Ui().SetCursor(Cursor::HourGlass);
-    Ui().RepaintNow(mf);
+    s.ui.SetCursor(Cursor::HourGlass);
+    s.ui.RepaintNow(mf);
     for (size_t i = 0; i < mf.CopyList.size(); ++i) {
-      SafePoint(mf);
-      if (CopyListedFile(mf, mf.CopyList[i]) && i < g_ownFileCount && g_installedFolder.empty())
-        g_installedFolder = AbsoluteFolder(mf.DestDir);
-      Ui().RepaintNow(mf);
+      SafePoint(s.ui, run);
+      if (CopyListedFile(mf, run, mf.CopyList[i]) && i < run.ownFileCount &&
+          run.installedFolder.empty())
+        run.installedFolder = AbsoluteFolder(s.sys, mf.DestDir);
+      s.ui.RepaintNow(mf);
       mf.AdvanceProgress();
-      Ui().RepaintNow(mf);
+      s.ui.RepaintNow(mf);
     }
     mf.lb6.caption.clear();
-    Ui().SetCursor(Cursor::Default);
+    s.ui.SetCursor(Cursor::Default);
     ShortcutsOffered = true;
   } catch (const std::exception&) {
-    ShowInterrupted();
+    ShowInterrupted(s.ui);
   }
 }
 
-void InstallTreeProduct(TMF& mf, const std::string& name) {
-  g_installedFolder.clear();
+void InstallTreeProduct(TMF& mf, RunState& run, const std::string& name) {
+  const Services& s = mf.services();
+  run.installedFolder.clear();
+  run.brought.clear();
   try {
     TreeFileList.clear();
-    mf.DestDir = NormalizePath("C:\\MORVANTEC\\" + name + "\\");
-    ListTree(NormalizePath(SourceRoot + "\\" + name), TreeFileList, mf.DirList);
-    if (TreeFileList.empty()) NoteUnreadable(SourceRoot + "\\" + name);
-    if (!MakeDestination(NormalizePath(mf.DestDir))) {
-      NoteFolderNotCreated(name, mf);
+    mf.DestDir = NormalizePath(DefaultFolderFor(name));
+    ListTree(s, NormalizePath(SourceRoot + "\\" + name), TreeFileList, mf.DirList);
+    if (TreeFileList.empty()) NoteUnreadable(s.sys, run, SourceRoot + "\\" + name);
+    if (!MakeDestination(s.sys, NormalizePath(mf.DestDir))) {
+      NoteFolderNotCreated(run, name, mf);
       return;
     }
     AskDestination(mf, name);
     // A cancelled dialog leaves DestDir empty, and creating it fails.
-    if (!MakeDestination(NormalizePath(mf.DestDir))) {
-      NoteFolderNotCreated(name, mf);
+    if (!MakeDestination(s.sys, NormalizePath(mf.DestDir))) {
+      NoteFolderNotCreated(run, name, mf);
       return;
     }
-    Ui().SetCursor(Cursor::HourGlass);
-    Ui().RepaintNow(mf);
-    // Only the archives this run brings are expanded and deleted: any other
-    // in the folder is the user's own.
-    std::set<std::string> brought;
+    s.ui.SetCursor(Cursor::HourGlass);
+    s.ui.RepaintNow(mf);
     for (const std::string& path : TreeFileList) {
-      SafePoint(mf);
-      if (CopyListedFile(mf, path)) {
-        if (g_installedFolder.empty()) g_installedFolder = AbsoluteFolder(mf.DestDir);
-        brought.insert(Sys().FoldCase(FileNameOfPath(path)));
+      SafePoint(s.ui, run);
+      if (CopyListedFile(mf, run, path)) {
+        if (run.installedFolder.empty()) run.installedFolder = AbsoluteFolder(s.sys, mf.DestDir);
+        run.brought.insert(s.sys.FoldCase(FileNameOfPath(path)));
       }
       mf.AdvanceProgress();
-      Ui().RepaintNow(mf);
+      s.ui.RepaintNow(mf);
     }
     std::string folder;
-    StringList archives = ListFolder(mf.DestDir, "ezx*.zip", ListKinds::Files, &folder);
+    StringList archives = ListFolder(s, mf.DestDir, "ezx*.zip", ListKinds::Files, &folder);
     std::erase_if(archives, [&](const std::string& name) {
-      return brought.count(Sys().FoldCase(name)) == 0;
+      return run.brought.count(s.sys.FoldCase(name)) == 0;
     });
     if (!archives.empty()) {
-      Ui().SetCursor(Cursor::HourGlass);
-      for (const std::string& archive : archives) ExpandArchive(mf, archive, folder);
-      Ui().SetCursor(Cursor::Default);
+      s.ui.SetCursor(Cursor::HourGlass);
+      for (const std::string& archive : archives) ExpandArchive(s, run, archive, folder);
+      s.ui.SetCursor(Cursor::Default);
     }
     mf.lb6.caption.clear();
-    Ui().SetCursor(Cursor::Default);
+    s.ui.SetCursor(Cursor::Default);
   } catch (const std::exception&) {
-    ShowInterrupted();
+    ShowInterrupted(s.ui);
   }
 }
 
-void InstallRun(TMF& mf) {
+void InstallRun(TMF& mf, RunState& run) {
+  const Services& s = mf.services();
   try {
     if (mf.FSave == nullptr) {
-      PlainBox(kNoDialogText);
+      PlainBox(s.ui, kNoDialogText);
       return;
     }
     ShortcutsOffered = false;
-    g_problems.clear();
-    g_archiveProblems = 0;
-    g_installed.clear();
+    run = RunState();
     // The selection is taken once: boxes clicked while archives expand do
     // not change the run under way.
     std::vector<const Product*> selected;
@@ -349,48 +339,47 @@ void InstallRun(TMF& mf) {
     try {
       for (; next < selected.size(); ++next) {
         const Product* p = selected[next];
-        g_installedFolder.clear();
+        run.installedFolder.clear();
         // Input that waited during the last copies, before another dialog opens.
-        SafePoint(mf);
+        SafePoint(s.ui, run);
         if (p->mode == CopyMode::Flat) {
-          GatherProductFiles(mf, p->code);
-          CopyGatheredFiles(mf);
+          GatherProductFiles(mf, run, p->code);
+          CopyGatheredFiles(mf, run);
         } else {
-          InstallTreeProduct(mf, p->displayName);
+          InstallTreeProduct(mf, run, p->displayName);
           if (p->code == 20 || p->code == 21) ShortcutsOffered = true;
         }
-        (g_installedFolder.empty() ? notInstalled : installed).push_back(p->displayName);
+        (run.installedFolder.empty() ? notInstalled : installed).push_back(p->displayName);
         if (p->shortcutStem == nullptr) continue;
         InstalledDir(p->code) = mf.DestDir + "\\";
-        if (!g_installedFolder.empty()) {
-          InstalledDir(p->code) = g_installedFolder;
-          g_installed.insert(p->code);
+        if (!run.installedFolder.empty()) {
+          InstalledDir(p->code) = run.installedFolder;
+          run.installed.insert(p->code);
         }
       }
     } catch (const RunStopped&) {
       // Whatever the edition cut short copied stays where it went.
       const std::string& name = selected[next++]->displayName;
-      if (g_installedFolder.empty())
+      if (run.installedFolder.empty())
         notInstalled.push_back(name);
       else
-        partial = name + " (dans " + g_installedFolder + ")";
+        partial = name + " (dans " + run.installedFolder + ")";
     }
-    if (mf.StopRequested()) {
+    if (run.stopRequested) {
       for (; next < selected.size(); ++next) notInstalled.push_back(selected[next]->displayName);
       mf.lb6.caption.clear();
-      Ui().SetCursor(Cursor::Default);
-      InformationBox(StoppedText(installed, partial, notInstalled));
+      s.ui.SetCursor(Cursor::Default);
+      InformationBox(s.ui, StoppedText(installed, partial, notInstalled, run.problems));
       return;
     }
     mf.ShowDone(AnyFileCopied, ShortcutsOffered);
-    if (!g_problems.empty() || g_archiveProblems > 0) {
+    if (!run.problems.empty() || run.archiveProblems > 0) {
       mf.lbRC1.caption = AnyFileCopied ? kPartialCopyText : kNothingCopiedText;
-      mf.Touch();
     }
-    if (!g_problems.empty()) PlainBox(ProblemsText());
+    if (!run.problems.empty()) PlainBox(s.ui, ProblemsText(run.problems));
   } catch (const std::exception&) {
-    ConfirmationBox(kRunFailureText, BoxButtons::Ok);
-    Ui().Terminate();
+    ConfirmationBox(s.ui, kRunFailureText, BoxButtons::Ok);
+    s.ui.Terminate();
   }
 }
 

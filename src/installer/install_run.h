@@ -5,23 +5,19 @@
 #include <string>
 
 #include "installer/globals.h"
+#include "installer/run_state.h"
 
 namespace morv {
 
 class TMF;
 
-void InstallRun(TMF& mf);
+// The steps take the main window, whose lists and dialog they use, and the
+// run's bookkeeping, which they fill.
+void InstallRun(TMF& mf, RunState& run);
 void CountProductFiles(TMF& mf, int code);
-void GatherProductFiles(TMF& mf, int code);
-void CopyGatheredFiles(TMF& mf);
-void InstallTreeProduct(TMF& mf, const std::string& name);
-
-// True when the last run installed files of the edition's own folder into
-// InstalledDir(code); the shortcut step points only at such editions.
-bool ProductInstalled(int code);
-
-// Files and folders of the last run that could not be installed, one line each.
-const StringList& RunProblems();
+void GatherProductFiles(TMF& mf, RunState& run, int code);
+void CopyGatheredFiles(TMF& mf, RunState& run);
+void InstallTreeProduct(TMF& mf, RunState& run, const std::string& name);
 
 extern const char* const kInterruptedText;    // "Installation interrompue. "
 extern const char* const kRunFailureText;     // "Problème d'installation."

@@ -38,8 +38,9 @@ Font MakeFont(const char* name, int height, bool bold = false, uint32_t color = 
   return f;
 }
 
-void GroupLabel(Control& c, const char* caption) {
-  c.caption = caption;
+// The label over a product line's boxes, whose first edition is code.
+void LineLabel(Control& c, int code) {
+  c.caption = GroupLabel(code);
   c.font = MakeFont("MS Sans Serif", 13, true, kWhite);
   c.color = kTeal;
   c.alignment = Align::Center;
@@ -47,7 +48,7 @@ void GroupLabel(Control& c, const char* caption) {
 
 }  // namespace
 
-TMF::TMF() : Form("MF") {
+TMF::TMF(Platform& sys, UiPort& ui) : Form("MF"), services_{sys, ui} {
   caption = "INSTALLATION DES LOGICIELS ET MISES A JOUR - MORVANTEC";
   clientWidth = 787;
   clientHeight = 378;
@@ -95,10 +96,10 @@ TMF::TMF() : Form("MF") {
   lb7.font = MakeFont("MS Sans Serif", 13, false, kWhite);
   lb7.color = kColorWindowText;
   lb7.alignment = Align::Center;
-  GroupLabel(lb1, "T_VOLARE");
-  GroupLabel(lb5, "PRIMSKET");
-  GroupLabel(lb8, "MIRALD");
-  GroupLabel(lb4, "LES  NEFS  du  VAL");
+  LineLabel(lb1, 0);
+  LineLabel(lb5, 10);
+  LineLabel(lb8, 20);
+  LineLabel(lb4, 30);
   lb4.wordWrap = true;
 
   for (const Product& p : ProductCatalogue()) {
@@ -135,13 +136,12 @@ TMF::TMF() : Form("MF") {
 
 void TMF::FormCreate() {
   Discovery found;
-  if (RunStartupDiscovery(&found)) {
+  if (RunStartupDiscovery(services_, &found)) {
     licenc.text = found.licenceText;
     for (int code : found.presentCodes) Box(code).enabled = true;
   }
   CopyList.clear();
   CountList.clear();
-  Touch();
 }
 
 Control& TMF::Box(int code) {
@@ -156,7 +156,6 @@ void TMF::UpdateInstallButton() {
   for (const Product& p : ProductCatalogue())
     if (Get(p.box).checked) ++checked;
   if (checked > 0) btIns.enabled = true;
-  Touch();
 }
 
 void TMF::ckClick() { UpdateInstallButton(); }
@@ -178,17 +177,15 @@ void TMF::rgARClick() {
     lbRC1.visible = true;
     lbRC1.caption = kReadyText;
     state_ = WizardState::Ready;
-    Touch();
     return;
   }
-  const int answer = ConfirmationBox("Abandon de la procédure ?", BoxButtons::YesNo);
+  const int answer = ConfirmationBox(services_.ui, "Abandon de la procédure ?", BoxButtons::YesNo);
   if (answer == kResultYes) {
-    Ui().CloseForm(*this);
+    services_.ui.CloseForm(*this);
   } else if (answer == kResultNo) {
     rgAR.itemIndex = -1;
   }
   // Closed from its title bar: "je refuse" stays selected.
-  Touch();
 }
 
 void TMF::btContClick() {
@@ -196,7 +193,7 @@ void TMF::btContClick() {
   // expansion) must not start a second run inside the first.
   if (running_) return;
   running_ = true;
-  stopRequested_ = false;
+  run.stopRequested = false;
   try {
     InstallRun();
   } catch (...) {
@@ -204,23 +201,19 @@ void TMF::btContClick() {
     throw;
   }
   running_ = false;
-  Touch();
-  if (stopRequested_) Ui().CloseForm(*this);
+  if (run.stopRequested) services_.ui.CloseForm(*this);
 }
 
-void TMF::btRacClick() {
-  CreateShortcuts();
-  Touch();
-}
+void TMF::btRacClick() { CreateShortcuts(); }
 
 void TMF::btannClick() {
   // Closing in the middle of the run would pull the window from under it:
   // the run stops first, then the window closes.
   if (running_) {
-    stopRequested_ = true;
+    run.stopRequested = true;
     return;
   }
-  Ui().CloseForm(*this);
+  services_.ui.CloseForm(*this);
 }
 
 void TMF::FormCloseBox() { btannClick(); }
@@ -229,33 +222,30 @@ void TMF::InstallRun() {
   if (onInstallRun)
     onInstallRun();
   else
-    morv::InstallRun(*this);
+    morv::InstallRun(*this, run);
 }
 
 void TMF::CreateShortcuts() {
   if (onCreateShortcuts)
     onCreateShortcuts();
   else
-    CreateProductShortcuts(*this);
+    CreateProductShortcuts(*this, run);
 }
 
 void TMF::ShowRunning(int maximum) {
   state_ = WizardState::Running;
   pgf.maximum = maximum;
   pgf.visible = true;
-  Touch();
 }
 
 void TMF::AdvanceProgress() {
   if (pgf.position < pgf.maximum) ++pgf.position;
-  Touch();
 }
 
 void TMF::ShowEmptySource() {
   state_ = WizardState::Ready;
   lbRC1.caption = kEmptySourceText;
   pgf.visible = false;
-  Touch();
 }
 
 void TMF::ShowDone(bool anyFileCopied, bool shortcutsOffered) {
@@ -271,7 +261,6 @@ void TMF::ShowDone(bool anyFileCopied, bool shortcutsOffered) {
     lbRC1.caption = kEmptySourceText;
   }
   pgf.visible = false;
-  Touch();
 }
 
 }  // namespace morv

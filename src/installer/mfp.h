@@ -7,6 +7,8 @@
 
 #include "forms/form.h"
 #include "installer/globals.h"
+#include "installer/run_state.h"
+#include "installer/services.h"
 
 namespace morv {
 
@@ -16,7 +18,9 @@ enum class WizardState { Selecting, Licence, Ready, Running, Done };
 
 class TMF : public Form {
  public:
-  TMF();
+  // The window, its dialog and the procedures it runs use sys and ui.
+  TMF(Platform& sys, UiPort& ui);
+  const Services& services() const { return services_; }
 
   // Handlers of the window's event table.
   void FormCreate();
@@ -34,9 +38,9 @@ class TMF : public Form {
   Control& Box(int code);
 
   // The installation run behind "Continuer" and the shortcut step behind
-  // "Créer raccourcis"; they call the hooks when set.
-  virtual void InstallRun();
-  virtual void CreateShortcuts();
+  // "Créer raccourcis"; a test may put a hook in the place of either.
+  void InstallRun();
+  void CreateShortcuts();
   std::function<void()> onInstallRun;
   std::function<void()> onCreateShortcuts;
 
@@ -46,9 +50,6 @@ class TMF : public Form {
   void ShowEmptySource();         // back to Ready with the empty-source text
   void ShowDone(bool anyFileCopied, bool shortcutsOffered);
   WizardState State() const { return state_; }
-  // "Annuler" or the close box while the run is under way: the run stops at
-  // its next safe point, then the window closes.
-  bool StopRequested() const { return stopRequested_; }
 
   // Private state of the window that the run and the dialog share.
   std::string DestDir;
@@ -56,6 +57,8 @@ class TMF : public Form {
   StringList CopyList;
   StringList CountList;
   TFSave* FSave = nullptr;  // the destination dialog, set when it is created
+  // The bookkeeping of the last run, which the shortcut step reads.
+  RunState run;
 
   // Controls, in creation (stacking) order: lb6 lies under Pan_2, and inside
   // Pan_2 the title labels lie under Img1.
@@ -100,9 +103,9 @@ class TMF : public Form {
   Control& btann = Add("btann", ControlKind::Button, nullptr, 638, 344, 130, 25);
 
  private:
+  Services services_;
   WizardState state_ = WizardState::Selecting;
   bool running_ = false;
-  bool stopRequested_ = false;
 };
 
 extern const char* const kReadyText;        // the prompt to press "Continuer"

@@ -8,11 +8,14 @@
 
 namespace morv {
 
+// The plain show command, SW_SHOW (not the show-normal 1).
+constexpr uint32_t kShowPlain = 5;
+
 struct ShellLink {
   std::string target;       // full Windows path of the program, UTF-8
   std::string workingDir;   // Windows path, UTF-8; empty: none
   std::string description;  // empty: none
-  uint32_t showCommand = 5;
+  uint32_t showCommand = kShowPlain;
   // What the link records about the target's volume and the file itself.
   uint32_t driveType = 3;
   uint32_t driveSerial = 0;

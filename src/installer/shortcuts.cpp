@@ -5,7 +5,6 @@
 #include "forms/ui_port.h"
 #include "installer/catalogue.h"
 #include "installer/folders.h"
-#include "installer/install_run.h"
 #include "installer/mfp.h"
 #include "installer/shell_link.h"
 
@@ -19,8 +18,7 @@ namespace {
 
 // Writes bytes to path through a temporary name, so that a failed write
 // never leaves half a file where a good one was.
-Status WriteWhole(const std::string& path, const std::string& bytes) {
-  Platform& sys = Sys();
+Status WriteWhole(Platform& sys, const std::string& path, const std::string& bytes) {
   std::string temp;
   std::unique_ptr<WritableFile> file;
   if (Status s = sys.CreateFreshFile(FolderOfPath(path), "lnk", &temp, &file); !s.ok()) return s;
@@ -33,15 +31,14 @@ Status WriteWhole(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-Status CreateDesktopShortcut(const std::string& target, const std::string& name) {
-  Platform& sys = Sys();
+Status CreateDesktopShortcut(Platform& sys, const std::string& target, const std::string& name) {
   std::string desktop;
   if (Status s = sys.DesktopFolder(&desktop); !s.ok()) return s;
 
   ShellLink link;
   link.target = target;
   link.workingDir = FolderOfPath(target);
-  link.showCommand = 5;
+  link.showCommand = kShowPlain;
   FileInfo info;
   if (sys.GetFileInfo(target, &info).ok()) {
     link.fileAttributes = info.attributes;
@@ -58,23 +55,25 @@ Status CreateDesktopShortcut(const std::string& target, const std::string& name)
     }
   }
   const std::string path = NormalizePath(desktop + "\\" + name + ".LNK");
-  if (Status s = WriteWhole(path, BuildShellLink(link)); !s.ok()) return s;
+  if (Status s = WriteWhole(sys, path, BuildShellLink(link)); !s.ok()) return s;
   return sys.AddDesktopLauncher(path, name, target, link.workingDir);
 }
 
-void CreateProductShortcuts(TMF& mf) {
+void CreateProductShortcuts(TMF& mf, const RunState& run) {
+  Platform& sys = mf.services().sys;
+  UiPort& ui = mf.services().ui;
   std::string failures;
   std::string desktop;
-  const bool haveDesktop = Sys().DesktopFolder(&desktop).ok();
+  const bool haveDesktop = sys.DesktopFolder(&desktop).ok();
   for (const Product& p : ProductCatalogue()) {
     if (p.shortcutStem == nullptr || !mf.Box(p.code).checked) continue;
     // Only a program that is really on the disk gets a shortcut: not one
     // whose dialog was cancelled, whose folder was empty, or whose box was
     // checked after the run.
-    if (!ProductInstalled(p.code)) continue;
+    if (run.installed.count(p.code) == 0) continue;
     const std::string target = InstalledDir(p.code) + p.shortcutStem + ".exe";
     uint32_t attributes = 0;
-    if (!Sys().GetAttributes(target, &attributes).ok()) {
+    if (!sys.GetAttributes(target, &attributes).ok()) {
       failures += std::string("\r\n") + p.displayName + " : programme " + target + " introuvable";
       continue;
     }
@@ -82,13 +81,13 @@ void CreateProductShortcuts(TMF& mf) {
       failures += "\r\nLe bureau de l'utilisateur est introuvable.";
       break;
     }
-    if (Status s = CreateDesktopShortcut(target, p.displayName); !s.ok())
+    if (Status s = CreateDesktopShortcut(sys, target, p.displayName); !s.ok())
       failures += std::string("\r\n") + p.displayName + " : " + InOutProblemText(s.code());
   }
   if (!failures.empty())
-    PlainBox("Les raccourcis suivants n'ont pas pu être créés sur le bureau :\r\n" + failures);
-  InformationBox(kFinishedText);
-  Ui().CloseForm(mf);
+    PlainBox(ui, "Les raccourcis suivants n'ont pas pu être créés sur le bureau :\r\n" + failures);
+  InformationBox(ui, kFinishedText);
+  ui.CloseForm(mf);
 }
 
 }  // namespace morv

@@ -13,7 +13,10 @@ const char* const kOnMediumText =
     "destination sur le disque.";
 
 TFSave::TFSave(TMF& owner)
-    : Form("FSave"), DestDir(owner.DestDir), lists_(disq, repe, [this] { repeChange(); }) {
+    : Form("FSave"),
+      services_(owner.services()),
+      DestDir(owner.DestDir),
+      lists_(services_, disq, repe, [this] { repeChange(); }) {
   owner.FSave = this;
   caption = "SELECTION DU DOSSIER";
   clientWidth = 413;
@@ -48,39 +51,37 @@ TFSave::TFSave(TMF& owner)
   FormCreate();
 }
 
-void TFSave::SetFolder(const std::string& path) {
-  lists_.SetFolder(path);
-  Touch();
-}
+void TFSave::SetFolder(const std::string& path) { lists_.SetFolder(path); }
 
 void TFSave::repeChange() {
   DestDir = lists_.Folder();
   edNF.text = DestDir;
-  Touch();
 }
 
-bool TFSave::OnMedium(const std::string& path) {
+bool TFSave::OnMedium(const std::string& path) const {
+  Platform& sys = services_.sys;
   std::string full;
-  if (SourceRoot.empty() || !Sys().FullPath(path, &full).ok()) return false;
-  const std::string root = Sys().FoldCase(SourceRoot);
-  full = Sys().FoldCase(full);
+  if (SourceRoot.empty() || !sys.FullPath(path, &full).ok()) return false;
+  const std::string root = sys.FoldCase(SourceRoot);
+  full = sys.FoldCase(full);
   return full == root || full.starts_with(root + "\\");
 }
 
 void TFSave::btVAClick() {
   const std::string t = edNF.text;
   if (OnMedium(t)) {
-    InformationBox(kOnMediumText);
+    InformationBox(services_.ui, kOnMediumText);
     return;
   }
-  if (!FolderExists(t)) {
+  if (!FolderExists(services_.sys, t)) {
     const int answer = ConfirmationBox(
-        "Le dossier " + t + " n'existe pas.\r\n\r\nSouhaitez-vous le créer ?", BoxButtons::YesNo);
+        services_.ui, "Le dossier " + t + " n'existe pas.\r\n\r\nSouhaitez-vous le créer ?",
+        BoxButtons::YesNo);
     if (answer == kResultYes) {
       // A root of a missing drive, or a relative name of one or two
       // characters, counts as made without being made.
-      if (!CreateFolderPath(t) || !FolderExists(t)) {
-        InformationBox("Le nom du dossier est incorrect.");
+      if (!CreateFolderPath(services_.sys, t) || !FolderExists(services_.sys, t)) {
+        InformationBox(services_.ui, "Le nom du dossier est incorrect.");
         return;
       }
     } else if (answer == kResultNo) {
@@ -89,23 +90,23 @@ void TFSave::btVAClick() {
     // Closed from its title bar: accepted as typed, not created.
   }
   DestDir = t;
-  Ui().CloseForm(*this);
+  services_.ui.CloseForm(*this);
 }
 
 void TFSave::btANClick() {
   DestDir.clear();
-  Ui().CloseForm(*this);
+  services_.ui.CloseForm(*this);
 }
 
 void TFSave::FormCloseBox() {
   if (OnMedium(lists_.Folder())) {
     // Closing on a folder of the medium cancels rather than write there.
-    InformationBox(kOnMediumText);
+    InformationBox(services_.ui, kOnMediumText);
     DestDir.clear();
   } else {
     DestDir = lists_.Folder();
   }
-  Ui().CloseForm(*this);
+  services_.ui.CloseForm(*this);
 }
 
 }  // namespace morv

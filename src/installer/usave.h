@@ -1,6 +1,6 @@
 // The destination folder dialog FSave, as form logic without a toolkit.
 // Callers: create the default folder, SetFolder(default + "\"), caption it,
-// Ui().ShowModal(it), then read the main window's DestDir (empty: cancelled).
+// show it modally, then read the main window's DestDir (empty: cancelled).
 #pragma once
 
 #include <string>
@@ -14,7 +14,8 @@ class TMF;
 
 class TFSave : public Form {
  public:
-  // Created once, hidden, right after the main window; writes its DestDir.
+  // Created once, hidden, right after the main window; writes its DestDir
+  // and uses its services.
   explicit TFSave(TMF& owner);
 
   void FormCreate() {}
@@ -41,8 +42,9 @@ class TFSave : public Form {
  private:
   // True when path lies in the medium's MORVANTEC folder, which is never
   // written to.
-  static bool OnMedium(const std::string& path);
+  bool OnMedium(const std::string& path) const;
 
+  Services services_;
   std::string& DestDir;
   DriveFolderLists lists_;
 };

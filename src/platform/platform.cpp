@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -25,7 +26,7 @@ Platform& Sys() {
   return *g_platform;
 }
 
-void SetSys(Platform* platform) { g_platform = platform; }
+Platform* SetSys(Platform* platform) { return std::exchange(g_platform, platform); }
 
 const char* ErrorReason(uint32_t code) {
   // No default: the compiler points out a code added above without its reason.

@@ -346,6 +346,11 @@ class PlatformWrapper : public Platform {
   explicit PlatformWrapper(Platform* target) : target_(target) {}
   Platform* target() const { return target_; }
 
+ protected:
+  // For a wrapper that stands for one platform, then another.
+  void Retarget(Platform* target) { target_ = target; }
+
+ public:
   std::string CurrentFolder() override { return target_->CurrentFolder(); }
   Status SetCurrentFolder(const std::string& p) override { return target_->SetCurrentFolder(p); }
   std::string DriveCurrentFolder(char l) override { return target_->DriveCurrentFolder(l); }
@@ -444,9 +449,11 @@ class PlatformWrapper : public Platform {
   Platform* target_;
 };
 
-// The platform of this process. Set once at start-up (tests may replace it).
+// The platform of this process, for the extraction library's C entry points,
+// which no caller can hand one; everything else is handed its platform. The
+// program entry sets it; SetSys returns the one it replaces.
 Platform& Sys();
-void SetSys(Platform* platform);
+Platform* SetSys(Platform* platform);
 
 // Modules built into the program that LoadModule resolves by bare name.
 void RegisterBuiltinModule(BuiltinModule module);

@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "archive/archive_messages.h"
 #include "forms/scripted_port.h"
 #include "platform/testing/temp_drives.h"
-#include "zip_builder.h"
+#include "support/messages.h"
+#include "support/shell.h"
+#include "support/zip_builder.h"
 
 namespace morv {
 namespace {
@@ -21,32 +20,17 @@ using testing::Put16;
 using testing::Put32;
 using testing::ZipItem;
 
-std::string Fallback(int id) { return kMissingMessageText + std::to_string(id); }
-
-// Runs a shell command in a host folder and returns its standard output.
-std::string Shell(const std::string& folder, const std::string& command) {
-  const std::string out = folder + "/.out";
-  const int rc =
-      std::system(("cd '" + folder + "' && { " + command + " ; } > .out 2>/dev/null").c_str());
-  EXPECT_EQ(rc, 0) << command;
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::remove(out.c_str());
-  return text.str();
-}
-
 class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     drives_.WriteFile("C:\\w\\.keep", "");
     host_ = drives_.Host("C:\\w");
-    ASSERT_TRUE(Sys().SetCurrentFolder("C:\\w").ok());
+    ASSERT_TRUE(sys_->SetCurrentFolder("C:\\w").ok());
   }
 
   // Reads name into a fresh component that records its events.
   std::unique_ptr<TArchive> Open(const std::string& name, bool unattended = false) {
-    auto a = std::make_unique<TArchive>();
+    auto a = std::make_unique<TArchive>(*sys_, port_);
     a->Unattended = unattended;
     a->UseDirOnlyEntries = useDirOnly_;
     a->OnDirUpdate = [this](TArchive&) { ++dirUpdates_; };
@@ -62,8 +46,8 @@ class ArchiveTest : public ::testing::Test {
   // Expects one failure of the read: its box, the codes, the emptied name.
   void ExpectFailure(const TArchive& a, int id, size_t listed) {
     EXPECT_EQ(a.LastErrorCode(), id);
-    EXPECT_EQ(a.LastMessage(), Fallback(id));
-    EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{Fallback(id)});
+    EXPECT_EQ(a.LastMessage(), MessageFallback(id));
+    EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{MessageFallback(id)});
     EXPECT_EQ(a.ZipFileName(), "");
     EXPECT_EQ(a.Entries().size(), listed);
     EXPECT_EQ(a.EntryCount(), 0);
@@ -71,8 +55,8 @@ class ArchiveTest : public ::testing::Test {
   }
 
   TempDrives drives_;
+  Platform* sys_ = &drives_.platform();  // what the components are given
   ScriptedPort port_;
-  ScopedUi ui_{&port_};
   std::string host_;
   bool useDirOnly_ = false;
   int dirUpdates_ = 0;
@@ -93,10 +77,10 @@ std::string Hex(const uint8_t* p, size_t n) {
 }
 
 TEST_F(ArchiveTest, InfoZipArchiveMatchesPythonsReading) {
-  Shell(host_,
-        "mkdir -p doc/sub && echo hello > doc/a.txt && seq 1 3000 > big.txt && "
-        "printf 'c1\\nc2\\ncomment A\\ncomment big\\n' | zip -q -r -c arc.zip doc big.txt && "
-        "zip -q -0 arc.zip doc/a.txt && echo 'the archive comment' | zip -q -z arc.zip");
+  Sh("mkdir -p doc/sub && echo hello > doc/a.txt && seq 1 3000 > big.txt && "
+     "printf 'c1\\nc2\\ncomment A\\ncomment big\\n' | zip -q -r -c arc.zip doc big.txt && "
+     "zip -q -0 arc.zip doc/a.txt && echo 'the archive comment' | zip -q -z arc.zip",
+     host_);
   auto a = Open("arc.zip");
   EXPECT_TRUE(port_.boxes.empty());
   EXPECT_EQ(a->ZipFileName(), "arc.zip");
@@ -117,7 +101,7 @@ TEST_F(ArchiveTest, InfoZipArchiveMatchesPythonsReading) {
   useDirOnly_ = true;
   std::vector<int> sequence;
   a = Open("arc.zip");
-  const std::string expected = Shell(host_, R"(python3 -c "
+  const std::string expected = ShOutput(R"(python3 -c "
 import zipfile
 for z in zipfile.ZipFile('arc.zip').infolist():
     d = z.date_time
@@ -126,7 +110,8 @@ for z in zipfile.ZipFile('arc.zip').infolist():
           dos, z.CRC, z.compress_size, z.file_size, len(z.orig_filename), len(z.extra),
           len(z.comment), z.volume, z.internal_attr, z.external_attr, z.header_offset,
           z.extra.hex() or '-', z.orig_filename.replace('/', '\\\\'))
-")");
+")",
+                                        host_);
   std::ostringstream got;
   for (size_t i = 0; i < a->Entries().size(); ++i) {
     const ArchiveEntry e = a->EntryAt(i);
@@ -150,7 +135,7 @@ for z in zipfile.ZipFile('arc.zip').infolist():
 TEST_F(ArchiveTest, EventsCountEveryRecordAndANewNameReplacesTheList) {
   Write("h.zip", BuildZip({Item("d/"), Item("d/x"), Item("y")}).bytes);
   Write("g.zip", BuildZip({Item("only")}).bytes);
-  TArchive a;
+  TArchive a(*sys_, port_);
   std::vector<std::pair<int, std::string>> seen;
   a.OnNewName = [&](TArchive& sender, int n, const ArchiveEntry& e) {
     EXPECT_EQ(&sender, &a);
@@ -165,12 +150,12 @@ TEST_F(ArchiveTest, EventsCountEveryRecordAndANewNameReplacesTheList) {
 
 TEST_F(ArchiveTest, PrependedStubWithAndWithoutAdjustedOffsets) {
   const size_t stub = 1000;
-  Shell(host_,
-        "echo one > a.txt && echo two > b.txt && zip -q plain.zip a.txt b.txt && "
-        "head -c 1000 /dev/zero | tr '\\0' s > stub && cat stub plain.zip > sfx.zip && "
-        "cp sfx.zip adjusted.zip && zip -q -A adjusted.zip");
+  Sh("echo one > a.txt && echo two > b.txt && zip -q plain.zip a.txt b.txt && "
+     "head -c 1000 /dev/zero | tr '\\0' s > stub && cat stub plain.zip > sfx.zip && "
+     "cp sfx.zip adjusted.zip && zip -q -A adjusted.zip",
+     host_);
   auto a = Open("sfx.zip");
-  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{Fallback(10203)});
+  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{MessageFallback(10203)});
   EXPECT_EQ(port_.boxes[0].request.caption, "INSTALLATION LOGICIELS MORVANTEC");
   EXPECT_EQ(a->LastErrorCode(), 10203);
   EXPECT_EQ(Names(*a), (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -187,17 +172,18 @@ TEST_F(ArchiveTest, PrependedStubWithAndWithoutAdjustedOffsets) {
 
 TEST_F(ArchiveTest, ToolsNamesAndCodePages) {
   // 7-Zip writes UTF-8 names with flag bit 11 on a Unix host.
-  Shell(host_, "mkdir -p 'été' && echo x > 'été/ça.txt' && 7z a -tzip seven.zip 'été'");
+  Sh("mkdir -p 'été' && echo x > 'été/ça.txt' && 7z a -tzip seven.zip 'été'", host_);
   auto a = Open("seven.zip");
   EXPECT_EQ(Names(*a), std::vector<std::string>{"été\\ça.txt"});
 
   // python: a UTF-8 name flagged by bit 11 on a DOS host stays UTF-8.
-  Shell(host_, R"(python3 -c "
+  Sh(R"(python3 -c "
 import zipfile
 with zipfile.ZipFile('py.zip', 'w') as z:
     i = zipfile.ZipInfo('Données/élève.txt'); i.create_system = 0; z.writestr(i, 'x')
     i = zipfile.ZipInfo('plain.txt'); i.create_system = 3; i.comment = 'note'.encode(); z.writestr(i, 'y')
-")");
+")",
+     host_);
   a = Open("py.zip");
   EXPECT_EQ(Names(*a), (std::vector<std::string>{"Données\\élève.txt", "plain.txt"}));
   EXPECT_EQ(a->Entries()[0].CreatorHost, 0);
@@ -214,7 +200,7 @@ with zipfile.ZipFile('py.zip', 'w') as z:
   EXPECT_EQ(Names(*a), (std::vector<std::string>{"été\\dà.txt", "café", "café", "é", "‚", "ç"}));
   EXPECT_EQ(a->Entries()[0].EntryComment, "résumé");
 
-  a = std::make_unique<TArchive>();
+  a = std::make_unique<TArchive>(*sys_, port_);
   a->CodePage = CodePageMode::Oem;
   a->SetZipFileName("raw.zip");
   EXPECT_EQ(a->Entries()[1].EntryName, "caf├®");
@@ -234,7 +220,7 @@ TEST_F(ArchiveTest, BrokenDirectories) {
   ExpectFailure(*a, 11013, 2);
   EXPECT_EQ(a->SkippedFolderEntries(), 1);
   EXPECT_EQ(dirUpdates_, 1);
-  EXPECT_EQ(messages_, std::vector<std::string>{Fallback(11013)});
+  EXPECT_EQ(messages_, std::vector<std::string>{MessageFallback(11013)});
 
   z = BuildZip(items, std::string(30, 'c'));
   Put16(z.bytes, z.endRecord + 10, 4);
@@ -275,7 +261,8 @@ TEST_F(ArchiveTest, BrokenDirectories) {
   port_.boxes.clear();
   a = Open("huge.zip");
   EXPECT_EQ(a->LastErrorCode(), 10201);
-  EXPECT_EQ(port_.BoxTexts(), (std::vector<std::string>{Fallback(10203), Fallback(10201)}));
+  EXPECT_EQ(port_.BoxTexts(),
+            (std::vector<std::string>{MessageFallback(10203), MessageFallback(10201)}));
 }
 
 TEST_F(ArchiveTest, DataAfterTheEndRecord) {
@@ -298,7 +285,7 @@ TEST_F(ArchiveTest, DataAfterTheEndRecord) {
   tail[150] = 1;
   Write("junk.zip", archive + tail);
   a = Open("junk.zip");
-  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{Fallback(10204)});
+  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{MessageFallback(10204)});
   EXPECT_EQ(a->ZipFileName(), "junk.zip");
   EXPECT_EQ(Names(*a), std::vector<std::string>{"f.txt"});
 
@@ -333,7 +320,7 @@ TEST_F(ArchiveTest, NotAnArchiveMissingAndEmpty) {
   EXPECT_TRUE(port_.boxes.empty());
   EXPECT_EQ(a->LastErrorCode(), 11036);
   EXPECT_EQ(a->ZipFileName(), "");
-  EXPECT_EQ(messages_.back(), Fallback(11036));
+  EXPECT_EQ(messages_.back(), MessageFallback(11036));
 
   messages_.clear();
   dirUpdates_ = 0;
@@ -344,7 +331,7 @@ TEST_F(ArchiveTest, NotAnArchiveMissingAndEmpty) {
   EXPECT_EQ(a->EntryCount(), 0);
   EXPECT_EQ(dirUpdates_, 1);
 
-  Shell(host_, "python3 -c \"import zipfile; zipfile.ZipFile('empty.zip', 'w').close()\"");
+  Sh("python3 -c \"import zipfile; zipfile.ZipFile('empty.zip', 'w').close()\"", host_);
   EXPECT_EQ(drives_.ReadFile("C:\\w\\empty.zip").size(), 22u);
   a = Open("empty.zip");
   EXPECT_TRUE(port_.boxes.empty());
@@ -358,17 +345,17 @@ TEST_F(ArchiveTest, NotAnArchiveMissingAndEmpty) {
 
 TEST_F(ArchiveTest, FailuresOfHandlersAreReportedNotThrown) {
   Write("two.zip", BuildZip({Item("a"), Item("b")}).bytes);
-  TArchive a;
+  TArchive a(*sys_, port_);
   a.OnNewName = [](TArchive&, int, const ArchiveEntry&) { throw std::runtime_error(" boom"); };
   a.SetZipFileName("two.zip");
-  EXPECT_EQ(a.LastMessage(), Fallback(10202) + " boom");
+  EXPECT_EQ(a.LastMessage(), MessageFallback(10202) + " boom");
   EXPECT_EQ(a.LastErrorCode(), 10202);
   EXPECT_EQ(a.Entries().size(), 1u);
   EXPECT_EQ(a.ZipFileName(), "");
 
   a.OnNewName = [](TArchive&, int, const ArchiveEntry&) { throw std::bad_alloc(); };
   a.SetZipFileName("two.zip");
-  EXPECT_EQ(a.LastMessage(), Fallback(10103));
+  EXPECT_EQ(a.LastMessage(), MessageFallback(10103));
   EXPECT_EQ(port_.boxes.size(), 2u);
   EXPECT_EQ(port_.GetCursor(), Cursor::Default);
 
@@ -404,11 +391,7 @@ class DriveWrapper : public PlatformWrapper {
 
 class VolumeTest : public ArchiveTest {
  protected:
-  void SetUp() override {
-    ArchiveTest::SetUp();
-    SetSys(&wrapper_);
-  }
-  void TearDown() override { SetSys(&drives_.platform()); }
+  VolumeTest() { sys_ = &wrapper_; }
   DriveWrapper wrapper_{&drives_.platform()};
 };
 

@@ -9,22 +9,23 @@ namespace {
 
 TEST(EntryTextTest, HostsFlagAndModes) {
   TempDrives drives;
+  Platform& sys = drives.platform();
   // DOS, OS/2 and NTFS written by version 5.0 use the OEM page.
-  EXPECT_EQ(ConvertEntryText("\x82t\x82", 0, 20, 0), "été");
-  EXPECT_EQ(ConvertEntryText("\x87\x85", 6, 20, 0), "çà");
-  EXPECT_EQ(ConvertEntryText("\x90", 11, 50, 0), "É");
+  EXPECT_EQ(ConvertEntryText(sys, "\x82t\x82", 0, 20, 0), "été");
+  EXPECT_EQ(ConvertEntryText(sys, "\x87\x85", 6, 20, 0), "çà");
+  EXPECT_EQ(ConvertEntryText(sys, "\x90", 11, 50, 0), "É");
   // Other hosts: valid UTF-8 is kept, anything else is Windows-1252.
-  EXPECT_EQ(ConvertEntryText("\xc9", 11, 63, 0), "É");
-  EXPECT_EQ(ConvertEntryText("\xc3\xa9", 3, 30, 0), "é");
-  EXPECT_EQ(ConvertEntryText("\xe9\x80", 3, 30, 0), "é€");
+  EXPECT_EQ(ConvertEntryText(sys, "\xc9", 11, 63, 0), "É");
+  EXPECT_EQ(ConvertEntryText(sys, "\xc3\xa9", 3, 30, 0), "é");
+  EXPECT_EQ(ConvertEntryText(sys, "\xe9\x80", 3, 30, 0), "é€");
   // Flag bit 11: UTF-8 whatever the host, and never read as OEM.
-  EXPECT_EQ(ConvertEntryText("\xc3\xa9", 0, 20, kUtf8NameFlag), "é");
-  EXPECT_EQ(ConvertEntryText("\xc3\xa9", 3, 20, kUtf8NameFlag, CodePageMode::Oem), "é");
-  EXPECT_EQ(ConvertEntryText("\xe9", 0, 20, kUtf8NameFlag), "é");
+  EXPECT_EQ(ConvertEntryText(sys, "\xc3\xa9", 0, 20, kUtf8NameFlag), "é");
+  EXPECT_EQ(ConvertEntryText(sys, "\xc3\xa9", 3, 20, kUtf8NameFlag, CodePageMode::Oem), "é");
+  EXPECT_EQ(ConvertEntryText(sys, "\xe9", 0, 20, kUtf8NameFlag), "é");
   // Forced modes.
-  EXPECT_EQ(ConvertEntryText("\x82", 3, 30, 0, CodePageMode::Oem), "é");
-  EXPECT_EQ(ConvertEntryText("\x82", 0, 20, 0, CodePageMode::None), "\x82");
-  EXPECT_EQ(ConvertEntryText("plain/a.txt", 0, 20, 0), "plain/a.txt");
+  EXPECT_EQ(ConvertEntryText(sys, "\x82", 3, 30, 0, CodePageMode::Oem), "é");
+  EXPECT_EQ(ConvertEntryText(sys, "\x82", 0, 20, 0, CodePageMode::None), "\x82");
+  EXPECT_EQ(ConvertEntryText(sys, "plain/a.txt", 0, 20, 0), "plain/a.txt");
 }
 
 TEST(EntryTextTest, Utf8Validation) {

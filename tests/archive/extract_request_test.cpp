@@ -6,12 +6,13 @@
 #include "archive/xtrdll/xtrdll.h"
 #include "forms/scripted_port.h"
 #include "platform/testing/temp_drives.h"
-#include "zip_builder.h"
+#include "support/messages.h"
+#include "support/scoped.h"
+#include "support/shell.h"
+#include "support/zip_builder.h"
 
 namespace morv {
 namespace {
-
-std::string Fallback(int id) { return kMissingMessageText + std::to_string(id); }
 
 // What the library saw of a request, copied while it ran.
 struct Seen {
@@ -53,8 +54,7 @@ class ExtractRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
     drives_.WriteFile("C:\\w\\arc.zip", testing::BuildZip({testing::Item("doc/a.txt", "A")}).bytes);
-    ASSERT_TRUE(Sys().SetCurrentFolder("C:\\w").ok());
-    SetSys(&modules_);
+    ASSERT_TRUE(drives_.platform().SetCurrentFolder("C:\\w").ok());
     g_version = 170;
     g_exec = [this](UnzipRequest* r) {
       ++execs_;
@@ -68,8 +68,6 @@ class ExtractRequestTest : public ::testing::Test {
     };
     archive_.SetZipFileName("arc.zip");
   }
-  void TearDown() override { SetSys(&drives_.platform()); }
-
   // Runs one callback of the current request the way the library does.
   UnzipCallbackInfo Call(UnzipRequest* r, int action, int32_t code, intptr_t value,
                          const std::string& text = "") {
@@ -87,9 +85,8 @@ class ExtractRequestTest : public ::testing::Test {
 
   TempDrives drives_;
   ScriptedPort port_;
-  ScopedUi ui_{&port_};
   ModuleWrapper modules_{&drives_.platform()};
-  TArchive archive_;
+  TArchive archive_{modules_, port_};
   Seen seen_;
   int execs_ = 0;
   int32_t lastAnswer_ = 0;
@@ -145,7 +142,8 @@ TEST_F(ExtractRequestTest, InstallersRequestRecord) {
   EXPECT_EQ(seen_.request.trace, -1);
   EXPECT_EQ(seen_.request.verbose, -1);
   EXPECT_EQ(seen_.password.size(), 255u);
-  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{Fallback(10701) + " C:\\prog\\XTRDLL.DLL"});
+  EXPECT_EQ(port_.BoxTexts(),
+            std::vector<std::string>{MessageFallback(10701) + " C:\\prog\\XTRDLL.DLL"});
 }
 
 TEST_F(ExtractRequestTest, UnattendedWithoutPasswordAndMissingArchive) {
@@ -169,7 +167,7 @@ TEST_F(ExtractRequestTest, UnattendedWithoutPasswordAndMissingArchive) {
   archive_.SetZipFileName("");
   archive_.FileSpecs = {"x"};
   archive_.ExtractSelected();
-  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{Fallback(10102)});
+  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{MessageFallback(10102)});
   EXPECT_EQ(execs_, 1);
   EXPECT_TRUE(archive_.FileSpecs.empty());
 }
@@ -178,9 +176,10 @@ TEST_F(ExtractRequestTest, LibraryThatCannotBeUsed) {
   archive_.FileSpecs = {"doc\\a.txt"};
   modules_.loadFails = true;
   archive_.ExtractSelected();
-  EXPECT_EQ(port_.BoxTexts(), (std::vector<std::string>{
-                                  Fallback(10704), Fallback(10704) + " unloaded", Fallback(10704),
-                                  Fallback(10704) + " unloaded", "Old Dll from "}));
+  EXPECT_EQ(port_.BoxTexts(),
+            (std::vector<std::string>{MessageFallback(10704), MessageFallback(10704) + " unloaded",
+                                      MessageFallback(10704), MessageFallback(10704) + " unloaded",
+                                      "Old Dll from "}));
   EXPECT_EQ(execs_, 0);
   EXPECT_TRUE(archive_.FileSpecs.empty());
 
@@ -195,9 +194,10 @@ TEST_F(ExtractRequestTest, LibraryThatCannotBeUsed) {
   g_version = 170;
   modules_.missingEntry = "GetXtrDllVersion";
   archive_.ExtractSelected();
-  EXPECT_EQ(port_.BoxTexts(), (std::vector<std::string>{
-                                  Fallback(10703), Fallback(10704) + " unloaded", Fallback(10703),
-                                  Fallback(10704) + " unloaded", "Old Dll from "}));
+  EXPECT_EQ(port_.BoxTexts(),
+            (std::vector<std::string>{MessageFallback(10703), MessageFallback(10704) + " unloaded",
+                                      MessageFallback(10703), MessageFallback(10704) + " unloaded",
+                                      "Old Dll from "}));
   EXPECT_EQ(execs_, 0);
   EXPECT_EQ(modules_.loads, modules_.unloads);
   EXPECT_FALSE(archive_.ExtractBusy());
@@ -307,7 +307,7 @@ TEST_F(ExtractRequestTest, PasswordsNestingAndFailingHandlers) {
   archive_.ExtractSelected();
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(answers[2].code, 0);
-  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{Fallback(10104)});
+  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{MessageFallback(10104)});
 
   // A handler answers instead of the dialog; its action 3 cancels.
   archive_.OnPasswordError = [](TArchive&, bool, bool confirm, std::string& password, int& count,
@@ -347,7 +347,7 @@ TEST_F(ExtractRequestTest, PasswordsNestingAndFailingHandlers) {
     return 0;
   };
   archive_.ExtractSelected();
-  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{Fallback(10501)});
+  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{MessageFallback(10501)});
 }
 
 // Limits count characters, so an accented password is never cut in half.
@@ -372,18 +372,16 @@ TEST_F(ExtractRequestTest, PasswordLimitsKeepWholeCharacters) {
 
 TEST(ExtractWithLibraryTest, EntriesWrittenUnderTheCurrentFolder) {
   TempDrives drives;
+  ScopedSys library(drives.platform());
   ScriptedPort port;
-  ScopedUi ui(&port);
   RegisterXtrDll();
   drives.WriteFile("C:\\dest\\doc\\a.txt", "old");
   const std::string host = drives.Host("C:\\dest");
-  ASSERT_EQ(std::system(("cd '" + host +
-                         "' && mkdir -p src/doc && echo new > src/doc/a.txt && "
-                         "seq 1 5000 > src/big.txt && cd src && zip -q -r ../ezx1.zip doc big.txt")
-                            .c_str()),
-            0);
-  ASSERT_TRUE(Sys().SetCurrentFolder("C:\\dest").ok());
-  TArchive a;
+  Sh("mkdir -p src/doc && echo new > src/doc/a.txt && seq 1 5000 > src/big.txt && cd src && "
+     "zip -q -r ../ezx1.zip doc big.txt",
+     host);
+  ASSERT_TRUE(drives.platform().SetCurrentFolder("C:\\dest").ok());
+  TArchive a(drives.platform(), port);
   a.SetZipFileName("ezx1.zip");
   ASSERT_EQ(a.Entries().size(), 2u);
   for (const auto& e : a.Entries()) {
@@ -397,7 +395,7 @@ TEST(ExtractWithLibraryTest, EntriesWrittenUnderTheCurrentFolder) {
   EXPECT_EQ(drives.ReadFile("C:\\dest\\doc\\a.txt"), "new\n");
   EXPECT_EQ(drives.ReadFile("C:\\dest\\big.txt").size(),
             drives.ReadFile("C:\\dest\\src\\big.txt").size());
-  EXPECT_EQ(Sys().CurrentFolder(), "C:\\dest");
+  EXPECT_EQ(drives.platform().CurrentFolder(), "C:\\dest");
 }
 
 }  // namespace

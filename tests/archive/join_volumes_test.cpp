@@ -6,23 +6,17 @@
 #include "forms/scripted_port.h"
 #include "platform/fault_platform.h"
 #include "platform/testing/temp_drives.h"
-#include "zip_builder.h"
+#include "support/scoped.h"
+#include "support/shell.h"
+#include "support/zip_builder.h"
 
 namespace morv {
 namespace {
 
+using testing::Crc32;
 using testing::Item;
 using testing::Put16;
 using testing::Put32;
-
-uint32_t Crc32(const std::string& data) {
-  uint32_t crc = ~0u;
-  for (unsigned char c : data) {
-    crc ^= c;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
 
 // The fault platform, with a drive type and a joined copy that cannot be opened.
 class JoinPlatform : public FaultPlatform {
@@ -41,16 +35,13 @@ class JoinTest : public ::testing::Test {
   void SetUp() override {
     RegisterXtrDll();
     drives_.WriteFile("C:\\tmp\\x", "");
-    ASSERT_TRUE(Sys().RemoveFile("C:\\tmp\\x").ok());
-    SetSys(&fault_);
+    ASSERT_TRUE(fault_.RemoveFile("C:\\tmp\\x").ok());
     archive_.TempDir = "C:\\tmp";
     archive_.ExtractOptions = ExtractDirNames | ExtractOverwrite;
   }
-  void TearDown() override { SetSys(&drives_.platform()); }
-
   std::vector<std::string> TempFiles() {
     std::vector<DirEntry> entries;
-    EXPECT_TRUE(Sys().ListDirectory("C:\\tmp", "*.*", &entries).ok());
+    EXPECT_TRUE(fault_.ListDirectory("C:\\tmp", "*.*", &entries).ok());
     std::vector<std::string> names;
     for (const auto& e : entries)
       if (e.name != "." && e.name != "..") names.push_back(e.name);
@@ -103,33 +94,32 @@ class JoinTest : public ::testing::Test {
 
   TempDrives drives_;
   ScriptedPort port_;
-  ScopedUi ui_{&port_};
   JoinPlatform fault_{&drives_.platform()};
-  TArchive archive_;
+  // Joined sets are expanded by the library, which meets the faults too.
+  ScopedSys library_{fault_};
+  TArchive archive_{fault_, port_};
 };
 
 TEST_F(JoinTest, SetsMadeByZipExtractAsTheWholeArchiveDoes) {
   drives_.WriteFile("C:\\w\\src\\d\\small.txt", "hi\n");
   const std::string w = drives_.Host("C:\\w");
   // -sp writes data descriptors; the parts are renamed to set001.zip … setNNN.zip.
-  const std::string script =
-      "cd '" + w +
-      "/src' && head -c 150000 /dev/urandom > rand.bin && seq 1 40000 > seq.txt && "
-      "zip -q -r ../whole.zip . && zip -q -s 64k -r ../s.zip . && "
-      "yes '' | zip -q -sp -s 64k -r ../p.zip . >/dev/null 2>&1; cd .. && "
-      "unzip -q whole.zip -d ref && for p in s p; do n=1; for f in $p.z[0-9][0-9]; do "
-      "mv $f $p$(printf %03d $n).zip; n=$((n+1)); done; mv $p.zip $p$(printf %03d $n).zip; done";
-  ASSERT_EQ(std::system(script.c_str()), 0);
+  Sh("head -c 150000 /dev/urandom > rand.bin && seq 1 40000 > seq.txt && "
+     "zip -q -r ../whole.zip . && zip -q -s 64k -r ../s.zip . && "
+     "{ yes '' | zip -q -sp -s 64k -r ../p.zip . >/dev/null 2>&1 || true; } && cd .. && "
+     "unzip -q whole.zip -d ref && for p in s p; do n=1; for f in $p.z[0-9][0-9]; do "
+     "mv $f $p$(printf %03d $n).zip; n=$((n+1)); done; mv $p.zip $p$(printf %03d $n).zip; done",
+     w + "/src");
   for (const std::string set : {"s", "p"}) {
     int parts = 1;
     uint32_t attributes = 0;
     auto name = [&](int n) {
       return "C:\\w\\" + set + (n < 10 ? "00" : "0") + std::to_string(n) + ".zip";
     };
-    while (Sys().GetAttributes(name(parts + 1), &attributes).ok()) ++parts;
+    while (fault_.GetAttributes(name(parts + 1), &attributes).ok()) ++parts;
     ASSERT_GT(parts, 2);
     const std::string last = name(parts);
-    ASSERT_TRUE(Sys().SetModifiedTime(last, 1500000000).ok());
+    ASSERT_TRUE(fault_.SetModifiedTime(last, 1500000000).ok());
     archive_.SetZipFileName(last);
     ASSERT_EQ(archive_.LastVolumeNumber(), parts - 1) << set;
     std::vector<std::string> copied;
@@ -137,19 +127,17 @@ TEST_F(JoinTest, SetsMadeByZipExtractAsTheWholeArchiveDoes) {
     archive_.OnProgress = [&](TArchive&, int kind, const std::string&, int64_t) {
       const auto names = TempFiles();
       FileInfo info;
-      if (kind == 3 && names.size() == 1 && Sys().GetFileInfo("C:\\tmp\\" + names[0], &info).ok())
+      if (kind == 3 && names.size() == 1 && fault_.GetFileInfo("C:\\tmp\\" + names[0], &info).ok())
         copied.push_back(names[0].substr(names[0].size() - 4) + std::to_string(info.modified));
     };
-    ASSERT_TRUE(Sys().MakeFolder("C:\\out" + set).ok());
-    ASSERT_TRUE(Sys().SetCurrentFolder("C:\\out" + set).ok());
+    ASSERT_TRUE(fault_.MakeFolder("C:\\out" + set).ok());
+    ASSERT_TRUE(fault_.SetCurrentFolder("C:\\out" + set).ok());
     archive_.ExtractSelected();
     EXPECT_EQ(archive_.ExtractedCount(), 3);
     EXPECT_TRUE(port_.boxes.empty());
     EXPECT_NE(std::find(copied.begin(), copied.end(), "Copying: d\\small.txt"), copied.end());
     EXPECT_EQ(copied.back(), ".zip1500000000");
-    EXPECT_EQ(
-        std::system(("diff -r '" + w + "/ref' '" + drives_.Host("C:\\out" + set) + "'").c_str()),
-        0);
+    Sh("diff -r " + Quote(w + "/ref") + " " + Quote(drives_.Host("C:\\out" + set)));
     EXPECT_TRUE(TempFiles().empty());
   }
 }
@@ -198,7 +186,7 @@ TEST_F(JoinTest, EveryFailureHasItsNumberAndLeavesNoFile) {
       {11022, dir([](std::string& d) { Put16(d, 32, 0xFFFF); })},
       {11023, dir([](std::string& d) { Put16(d, kDirEnd + 20, 8); })},
       {11038, [&] { drives_.WriteFile("C:\\w\\set003.zip", "no end record"); }},
-      {11001, [&] { ASSERT_TRUE(Sys().RemoveFile("C:\\w\\set002.zip").ok()); }},
+      {11001, [&] { ASSERT_TRUE(fault_.RemoveFile("C:\\w\\set002.zip").ok()); }},
       {11027, [&] { archive_.TempDir = "C:\\absent\\"; }},
       {11027, [&] { fault_.failRenameAt = fault_.renames + 1; }},
       {11009, [&] { fault_.failWrite = true; }},

@@ -3,18 +3,19 @@
 // made by real tools and on hand-made ZIP64 and broken ones.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "archive/archive.h"
 #include "archive/archive_messages.h"
 #include "archive/xtrdll/xtrdll.h"
 #include "forms/scripted_port.h"
 #include "platform/testing/temp_drives.h"
-#include "zip_builder.h"
+#include "support/files.h"
+#include "support/messages.h"
+#include "support/scoped.h"
+#include "support/shell.h"
+#include "support/zip_builder.h"
 
 namespace morv {
 namespace {
@@ -26,22 +27,11 @@ using testing::Put16;
 using testing::Put32;
 using testing::ZipItem;
 
-std::string Fallback(int id) { return kMissingMessageText + std::to_string(id); }
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Relative path -> content of every file below root but the archive itself.
 std::map<std::string, std::string> Files(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file() && e.path().filename() != "a.zip")
-      out[fs::relative(e.path(), root).string()] = Read(e.path());
-  return out;
+  auto files = FilesBelow(root);
+  files.erase("a.zip");
+  return files;
 }
 
 // What came of one archive.
@@ -62,21 +52,15 @@ class WithLibraryTest : public ::testing::Test {
     host_ = drives_.Host("C:\\w");
   }
 
-  void Sh(const std::string& command) {
-    ASSERT_EQ(std::system(("cd '" + host_ + "' && { " + command + " ; } >/dev/null 2>&1").c_str()),
-              0)
-        << command;
-  }
-
   // Puts bytes as a.zip into a folder of its own, made current, and expands
   // it there as the installer does.
   Expansion Expand(const std::string& folder, const std::string& bytes,
                    CodePageMode mode = CodePageMode::Auto) {
     drives_.WriteFile("C:\\w\\" + folder + "\\a.zip", bytes);
-    EXPECT_TRUE(Sys().SetCurrentFolder("C:\\w\\" + folder).ok());
+    EXPECT_TRUE(drives_.platform().SetCurrentFolder("C:\\w\\" + folder).ok());
     port_.boxes.clear();
     Expansion x;
-    TArchive a;
+    TArchive a(drives_.platform(), port_);
     a.CodePage = mode;
     a.SetZipFileName("a.zip");
     x.read = !a.ZipFileName().empty();
@@ -90,7 +74,7 @@ class WithLibraryTest : public ::testing::Test {
     }
     x.boxes = port_.BoxTexts();
     x.lastMessage = a.LastMessage();
-    EXPECT_TRUE(Sys().SetCurrentFolder("C:\\w").ok());
+    EXPECT_TRUE(drives_.platform().SetCurrentFolder("C:\\w").ok());
     return x;
   }
 
@@ -109,41 +93,44 @@ class WithLibraryTest : public ::testing::Test {
   }
 
   TempDrives drives_;
+  ScopedSys library_{drives_.platform()};
   ScriptedPort port_;
-  ScopedUi ui_{&port_};
   std::string host_;
 };
 
 TEST_F(WithLibraryTest, Zip64ArchivesFromRealToolsAreReadWholeAndExtracted) {
   Sh("mkdir -p src/doc/sub && seq 1 3000 > src/doc/long.txt && echo court > src/doc/sub/a.txt "
-     "&& : > src/vide.txt && head -c 1000 /dev/zero | tr '\\0' s > stub");
+     "&& : > src/vide.txt && head -c 1000 /dev/zero | tr '\\0' s > stub",
+     host_);
   // zip reading standard input writes ZIP64 end records with every 32-bit
   // field valid; -fz writes them everywhere; python, its limit lowered,
   // moves sizes and offsets into extra fields in every combination.
-  Sh("seq 1 5000 | zip -q stdin.zip -");
-  Sh("cd src && zip -q -r -fz ../forced.zip .");
-  Sh("cd src && python3 -c \"import zipfile\n"
-     "zipfile.ZIP64_LIMIT = 100\n"
-     "with zipfile.ZipFile('../python.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
-     "  z.write('doc/long.txt')\n"
-     "  z.writestr('petit.txt', 'p')\n"
-     "  with z.open('force.txt', 'w', force_zip64=True) as f: f.write(b'f' * 300)\n"
-     "  z.write('doc/sub/a.txt')\n"
-     "  z.write('vide.txt')\"");
-  Sh("cd src && 7z a -tzip -bd ../seven.zip .");
-  const std::string stub = Read(host_ + "/stub");
+  Sh("seq 1 5000 | zip -q stdin.zip -", host_);
+  Sh("cd src && zip -q -r -fz ../forced.zip .", host_);
+  Python(
+      "import zipfile\n"
+      "zipfile.ZIP64_LIMIT = 100\n"
+      "with zipfile.ZipFile('../python.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "  z.write('doc/long.txt')\n"
+      "  z.writestr('petit.txt', 'p')\n"
+      "  with z.open('force.txt', 'w', force_zip64=True) as f: f.write(b'f' * 300)\n"
+      "  z.write('doc/sub/a.txt')\n"
+      "  z.write('vide.txt')",
+      host_ + "/src");
+  Sh("cd src && 7z a -tzip -bd ../seven.zip .", host_);
+  const std::string stub = ReadHostFile(host_ + "/stub");
   for (const std::string name : {"stdin", "forced", "python", "seven"}) {
-    const std::string bytes = Read(host_ + "/" + name + ".zip");
+    const std::string bytes = ReadHostFile(host_ + "/" + name + ".zip");
     EXPECT_EQ(bytes.find(std::string("PK\6\6", 4)) != std::string::npos, name != "seven") << name;
-    Sh("unzip -q " + name + ".zip -d ref-" + name);
+    Sh("unzip -q " + name + ".zip -d ref-" + name, host_);
     for (bool stubbed : {false, true}) {
       SCOPED_TRACE(name + (stubbed ? " behind a stub" : ""));
       const std::string folder = name + (stubbed ? "-stub" : "");
       const Expansion x = Expand(folder, stubbed ? stub + bytes : bytes);
       EXPECT_TRUE(x.read);
       EXPECT_TRUE(x.failed.empty());
-      EXPECT_EQ(x.boxes,
-                stubbed ? std::vector<std::string>{Fallback(10203)} : std::vector<std::string>{});
+      EXPECT_EQ(x.boxes, stubbed ? std::vector<std::string>{MessageFallback(10203)}
+                                 : std::vector<std::string>{});
       EXPECT_EQ(x.leading, stubbed ? 1000 : 0);
       EXPECT_EQ(Files(host_ + "/" + folder), Files(host_ + "/ref-" + name));
     }
@@ -271,7 +258,7 @@ TEST_F(WithLibraryTest, HostileZip64RecordsAreRefused) {
   Put32(z.bytes, uint32_t(record) + 16, 0x7FFFFFFF);
   const Expansion x = Expand("disk", z.bytes);
   EXPECT_FALSE(x.read);
-  EXPECT_EQ(x.boxes, std::vector<std::string>{Fallback(10201)});
+  EXPECT_EQ(x.boxes, std::vector<std::string>{MessageFallback(10201)});
 }
 
 }  // namespace

@@ -50,11 +50,10 @@ TEST(FormTest, RadioItemsFillTheColumnsTopToBottom) {
 
 TEST(UiPortTest, BoxTypesAndTheGeneralErrorBox) {
   ScriptedPort port;
-  ScopedUi scope(&port);
   port.boxAnswers = {kResultNo};
-  EXPECT_EQ(ConfirmationBox("Abandon ?", BoxButtons::YesNo), kResultNo);
-  EXPECT_EQ(InformationBox("x"), kResultOk);
-  EXPECT_EQ(PlainBox("y"), kResultOk);
+  EXPECT_EQ(ConfirmationBox(port, "Abandon ?", BoxButtons::YesNo), kResultNo);
+  EXPECT_EQ(InformationBox(port, "x"), kResultOk);
+  EXPECT_EQ(PlainBox(port, "y"), kResultOk);
   ASSERT_EQ(port.boxes.size(), 3u);
   EXPECT_EQ(port.boxes[0].request.caption, "Confirmation");
   EXPECT_EQ(port.boxes[0].request.icon, BoxIcon::Question);
@@ -62,15 +61,14 @@ TEST(UiPortTest, BoxTypesAndTheGeneralErrorBox) {
   EXPECT_EQ(port.boxes[2].request.caption, "INSTALLATION LOGICIELS MORVANTEC");
   EXPECT_EQ(port.boxes[2].request.icon, BoxIcon::None);
 
-  RunGuarded([] { throw std::runtime_error("Impossible de créer le répertoire"); });
-  RunGuarded([] { throw std::runtime_error("Déjà fini."); });
+  RunGuarded(port, [] { throw std::runtime_error("Impossible de créer le répertoire"); });
+  RunGuarded(port, [] { throw std::runtime_error("Déjà fini."); });
   EXPECT_EQ(port.errors,
             (std::vector<std::string>{"Impossible de créer le répertoire.", "Déjà fini."}));
 }
 
 TEST(UiPortTest, TheArrowShowsWhileTheUserIsAskedAndTheBusyCursorComesBack) {
   ScriptedPort port;
-  ScopedUi scope(&port);
   std::vector<Cursor> seen;
   port.onBox = [&](const BoxRequest&) {
     seen.push_back(port.GetCursor());
@@ -82,17 +80,17 @@ TEST(UiPortTest, TheArrowShowsWhileTheUserIsAskedAndTheBusyCursorComesBack) {
   };
   Form dialog("D");
   port.SetCursor(Cursor::HourGlass);
-  PlainBox("Installation interrompue. ");
+  PlainBox(port, "Installation interrompue. ");
   EXPECT_EQ(port.GetCursor(), Cursor::HourGlass);
   port.ShowModal(dialog);
   EXPECT_EQ(port.GetCursor(), Cursor::HourGlass);
-  RunGuarded([] { throw std::runtime_error("Erreur"); });
+  RunGuarded(port, [] { throw std::runtime_error("Erreur"); });
   EXPECT_EQ(port.GetCursor(), Cursor::HourGlass);
   EXPECT_EQ(seen, (std::vector<Cursor>{Cursor::Default, Cursor::Default}));
   EXPECT_EQ(port.busyCursorCalls, 4);  // set once, then back after each of the three
   // Without the busy cursor nothing changes.
   port.SetCursor(Cursor::Default);
-  PlainBox("x");
+  PlainBox(port, "x");
   EXPECT_EQ(port.busyCursorCalls, 4);
   EXPECT_EQ(port.GetCursor(), Cursor::Default);
 }
@@ -113,7 +111,6 @@ TEST(UiPortTest, EveryButtonSetHoldsItsDefaultAndEscapeButtons) {
 
 TEST(UiPortTest, ModalFormsNestAndAreShownOnlyForTheirLoop) {
   ScriptedPort port;
-  ScopedUi scope(&port);
   Form outer("O"), inner("I");
   std::vector<std::vector<Form*>> nesting;
   port.onShowModal = [&](Form& f) {
@@ -135,7 +132,6 @@ TEST(UiPortTest, ModalFormsNestAndAreShownOnlyForTheirLoop) {
 
 TEST(ScriptedPortTest, ModalFormEndsByHandlerOrCloseBox) {
   ScriptedPort port;
-  ScopedUi scope(&port);
   Form dialog("D");
   int closeBox = 0;
   dialog.onCloseBox = [&] { ++closeBox; };

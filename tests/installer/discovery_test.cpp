@@ -21,33 +21,34 @@ class DiscoveryTest : public ::testing::Test {
   // A copy of the sample medium as drive D:, prepared as a pressed CD would be.
   void MapSampleMedium() {
     drives_.MapSampleMedium('D', &marksKept_);
-    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\").ok());
+    ASSERT_TRUE(sys_.SetCurrentFolder("D:\\").ok());
   }
   void StartIn(const std::string& folder) {
-    ASSERT_TRUE(CreateFolderPath(folder));
-    ASSERT_TRUE(Sys().SetCurrentFolder(folder).ok());
+    ASSERT_TRUE(CreateFolderPath(sys_, folder));
+    ASSERT_TRUE(sys_.SetCurrentFolder(folder).ok());
   }
   // Discovery leaves the current folder in MORVANTEC: start again from the medium's root.
   Discovery DiscoverFromCd() {
-    EXPECT_TRUE(Sys().SetCurrentFolder("C:\\CD").ok());
-    return DiscoverMedium();
+    EXPECT_TRUE(sys_.SetCurrentFolder("C:\\CD").ok());
+    return DiscoverMedium(s_);
   }
   void Licence(const std::string& bytes) {
     drives_.WriteFile("C:\\CD\\MORVANTEC\\licence.txt", bytes);
   }
   void Edition(const std::string& name) {
-    ASSERT_TRUE(CreateFolderPath("C:\\CD\\MORVANTEC\\" + name));
+    ASSERT_TRUE(CreateFolderPath(sys_, "C:\\CD\\MORVANTEC\\" + name));
   }
 
   TempDrives drives_;
+  Platform& sys_ = drives_.platform();
   bool marksKept_ = false;  // hidden and system marks need user extended attributes
   ScriptedPort port_;
-  ScopedUi ui_{&port_};
+  const Services s_{sys_, port_};
 };
 
 TEST_F(DiscoveryTest, SampleMediumFromDriveRoot) {
   MapSampleMedium();
-  const Discovery found = DiscoverMedium();
+  const Discovery found = DiscoverMedium(s_);
   EXPECT_EQ(SourceRoot, "D:\\MORVANTEC");
   // Listing order; the shared folders are no editions; "ORNA" listed after
   // "ORNA Expert" decides the marker.
@@ -68,7 +69,7 @@ TEST_F(DiscoveryTest, SampleMediumTreesAsPrepared) {
   MapSampleMedium();
   if (!marksKept_) GTEST_SKIP() << "no user extended attributes here";
   StringList files, dirs;
-  ListTree("D:\\MORVANTEC\\MIRALD", files, dirs);
+  ListTree(s_, "D:\\MORVANTEC\\MIRALD", files, dirs);
   // b\_privé is hidden; two notes.txt in different folders both collected.
   EXPECT_EQ(dirs, (StringList{"D:\\MORVANTEC\\MIRALD", "D:\\MORVANTEC\\MIRALD\\a",
                               "D:\\MORVANTEC\\MIRALD\\a\\a1", "D:\\MORVANTEC\\MIRALD\\b",
@@ -83,9 +84,9 @@ TEST_F(DiscoveryTest, SampleMediumTreesAsPrepared) {
                        "D:\\MORVANTEC\\MIRALD\\data\\ezx1.zip",
                        "D:\\MORVANTEC\\MIRALD\\data\\lisezmoi.txt",
                    }));
-  EXPECT_EQ(ListFolder("D:\\MORVANTEC\\T_VOLARE", "*.*", ListKinds::Files),
+  EXPECT_EQ(ListFolder(s_, "D:\\MORVANTEC\\T_VOLARE", "*.*", ListKinds::Files),
             (StringList{"Lisezmoi.txt", "T_VOLARE.exe", "T_VOLARE.hlp"}));
-  EXPECT_EQ(ListFolder("D:\\MORVANTEC\\ORNA Exercices", "*.*", ListKinds::Files), StringList{});
+  EXPECT_EQ(ListFolder(s_, "D:\\MORVANTEC\\ORNA Exercices", "*.*", ListKinds::Files), StringList{});
 }
 
 TEST_F(DiscoveryTest, EditionsMatchExactlyAndTheLaterOrnaWins) {
@@ -106,8 +107,8 @@ TEST_F(DiscoveryTest, EditionsMatchExactlyAndTheLaterOrnaWins) {
 
   Edition("ORNA Accord");
   uint32_t attributes = 0;
-  if (!Sys().SetAttributes("C:\\CD\\MORVANTEC\\ORNA Accord", kAttrHidden).ok() ||
-      !Sys().GetAttributes("C:\\CD\\MORVANTEC\\ORNA Accord", &attributes).ok() ||
+  if (!sys_.SetAttributes("C:\\CD\\MORVANTEC\\ORNA Accord", kAttrHidden).ok() ||
+      !sys_.GetAttributes("C:\\CD\\MORVANTEC\\ORNA Accord", &attributes).ok() ||
       (attributes & kAttrHidden) == 0) {
     GTEST_SKIP() << "no user extended attributes here";
   }
@@ -128,10 +129,10 @@ TEST_F(DiscoveryTest, LicenceEncodingsAndLineBreaks) {
 TEST_F(DiscoveryTest, MissingFilesShowTheBoxAndTerminate) {
   StartIn("C:\\CD");
   Discovery found;
-  EXPECT_FALSE(RunStartupDiscovery(&found));  // no MORVANTEC at all
+  EXPECT_FALSE(RunStartupDiscovery(s_, &found));  // no MORVANTEC at all
   Edition("T_VOLARE");
   Edition("ORNA");
-  EXPECT_FALSE(RunStartupDiscovery(&found));  // editions but no licence
+  EXPECT_FALSE(RunStartupDiscovery(s_, &found));  // editions but no licence
   EXPECT_EQ(SuiteMarker, 10);
   ASSERT_EQ(port_.boxes.size(), 2u);
   for (const auto& box : port_.boxes) {
@@ -143,8 +144,8 @@ TEST_F(DiscoveryTest, MissingFilesShowTheBoxAndTerminate) {
 
   port_.terminated = false;
   Licence("Licence");
-  ASSERT_TRUE(Sys().SetCurrentFolder("C:\\CD").ok());
-  EXPECT_TRUE(RunStartupDiscovery(&found));
+  ASSERT_TRUE(sys_.SetCurrentFolder("C:\\CD").ok());
+  EXPECT_TRUE(RunStartupDiscovery(s_, &found));
   EXPECT_EQ(found.presentCodes, (std::vector<int>{32, 0}));
   EXPECT_FALSE(port_.terminated);
   EXPECT_EQ(port_.boxes.size(), 2u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "forms/scripted_port.h"
 #include "installer/folders.h"
 #include "platform/platform.h"
 #include "platform/testing/temp_drives.h"
@@ -56,9 +57,9 @@ class DriveFolderTest : public ::testing::Test {
     drives.MapDrive('D');
     drives.WriteFile("D:\\.windows-label", "Support");
     for (const char* f : {"C:\\A\\B\\z", "C:\\A\\B\\Y", "C:\\A\\B\\été", "C:\\A\\B\\.cache"})
-      ASSERT_TRUE(CreateFolderPath(f));
+      ASSERT_TRUE(CreateFolderPath(drives.platform(), f));
     drives.WriteFile("C:\\A\\B\\fichier.txt", "x");
-    ASSERT_TRUE(Sys().SetCurrentFolder("C:\\").ok());
+    ASSERT_TRUE(sys.SetCurrentFolder("C:\\").ok());
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;
@@ -67,11 +68,13 @@ class DriveFolderTest : public ::testing::Test {
   }
 
   TempDrives drives;
+  FakeDrives sys{&drives.platform()};
+  ScriptedPort port;
   Form form{"FSave"};
   Control& disq = form.Add("disq", ControlKind::DriveList, nullptr, 0, 0, 1, 1);
   Control& repe = form.Add("repe", ControlKind::FolderList, nullptr, 0, 0, 1, 1);
   int changes = 0;
-  DriveFolderLists lists{disq, repe, [this] { ++changes; }};
+  DriveFolderLists lists{{sys, port}, disq, repe, [this] { ++changes; }};
 };
 
 TEST_F(DriveFolderTest, RowsKindsIndentsAndTheCurrentFolder) {
@@ -81,7 +84,7 @@ TEST_F(DriveFolderTest, RowsKindsIndentsAndTheCurrentFolder) {
   lists.SetFolder("C:\\A\\B\\");
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(lists.Folder(), "C:\\A\\B");
-  EXPECT_EQ(Sys().CurrentFolder(), "C:\\A\\B");
+  EXPECT_EQ(sys.CurrentFolder(), "C:\\A\\B");
   // Sub-folders sorted without regard to case; files and "." and ".." left out.
   EXPECT_EQ(Texts(), (std::vector<std::string>{"C:\\", "A", "B", ".cache", "été", "Y", "z"}));
   std::vector<int> icons, indents;
@@ -108,7 +111,7 @@ TEST_F(DriveFolderTest, RowsKindsIndentsAndTheCurrentFolder) {
   EXPECT_EQ(changes, 2);
   lists.OpenRow(5);
   EXPECT_EQ(changes, 3);
-  EXPECT_EQ(Sys().CurrentFolder(), "C:\\A\\B\\Y");
+  EXPECT_EQ(sys.CurrentFolder(), "C:\\A\\B\\Y");
   EXPECT_EQ(Texts(), (std::vector<std::string>{"C:\\", "A", "B", "Y"}));
   lists.OpenRow(0);
   EXPECT_EQ(lists.Folder(), "C:\\");
@@ -131,9 +134,6 @@ TEST_F(DriveFolderTest, DriveEntriesAndDriveChanges) {
   drives.MapDrive('N');
   drives.MapDrive('M');
   drives.MapDrive('U');
-  FakeDrives fake(&drives.platform());
-  Platform* previous = &Sys();
-  SetSys(&fake);
   lists.Build();
 
   std::vector<std::string> texts;
@@ -155,8 +155,8 @@ TEST_F(DriveFolderTest, DriveEntriesAndDriveChanges) {
   // Another drive opens its current folder.
   disq.itemIndex = 2;
   lists.ChooseDrive(2);
-  EXPECT_EQ(lists.Folder(), Sys().DriveCurrentFolder('D'));
-  EXPECT_EQ(Sys().CurrentFolder(), lists.Folder());
+  EXPECT_EQ(lists.Folder(), sys.DriveCurrentFolder('D'));
+  EXPECT_EQ(sys.CurrentFolder(), lists.Folder());
   EXPECT_EQ(changes, before + 1);
   // The drive already selected: nothing.
   lists.ChooseDrive(2);
@@ -174,7 +174,7 @@ TEST_F(DriveFolderTest, DriveEntriesAndDriveChanges) {
   }
   EXPECT_EQ(disq.itemIndex, 3);
   EXPECT_EQ(lists.Folder(), "C:\\A");
-  EXPECT_EQ(Sys().CurrentFolder(), "C:\\A");
+  EXPECT_EQ(sys.CurrentFolder(), "C:\\A");
   // Choosing the old drive again realigns without opening anything.
   lists.ChooseDrive(1);
   EXPECT_EQ(disq.itemIndex, 1);
@@ -182,7 +182,6 @@ TEST_F(DriveFolderTest, DriveEntriesAndDriveChanges) {
   // A folder on another drive set by the program moves the selector along.
   lists.SetFolder("D:\\");
   EXPECT_EQ(disq.itemIndex, 2);
-  SetSys(previous);
 }
 
 }  // namespace

@@ -13,18 +13,6 @@
 namespace morv {
 namespace {
 
-// Installs a platform for the life of a scope.
-class ScopedSys {
- public:
-  explicit ScopedSys(Platform* platform) : previous_(&Sys()) { SetSys(platform); }
-  ~ScopedSys() { SetSys(previous_); }
-  ScopedSys(const ScopedSys&) = delete;
-  ScopedSys& operator=(const ScopedSys&) = delete;
-
- private:
-  Platform* previous_;
-};
-
 // Refuses to enumerate with one mask, as a medium that goes bad between the
 // folder change and the read would.
 class RefusingMask : public PlatformWrapper {
@@ -42,20 +30,21 @@ class RefusingMask : public PlatformWrapper {
 
 class FoldersTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Sys().SetCurrentFolder("C:\\").ok()); }
+  void SetUp() override { ASSERT_TRUE(sys_.SetCurrentFolder("C:\\").ok()); }
 
   void Touch(const std::string& path) { drives_.WriteFile(path, "x"); }
-  void Folder(const std::string& path) { ASSERT_TRUE(CreateFolderPath(path)); }
+  void Folder(const std::string& path) { ASSERT_TRUE(CreateFolderPath(sys_, path)); }
   // False where the file system keeps no hidden or system bits.
   bool Mark(const std::string& path, uint32_t bits) {
     uint32_t attributes = 0;
-    return Sys().SetAttributes(path, bits).ok() && Sys().GetAttributes(path, &attributes).ok() &&
+    return sys_.SetAttributes(path, bits).ok() && sys_.GetAttributes(path, &attributes).ok() &&
            (attributes & bits) == bits;
   }
 
   TempDrives drives_;
+  Platform& sys_ = drives_.platform();
   ScriptedPort port_;
-  ScopedUi ui_{&port_};
+  Services s_{sys_, port_};
 };
 
 TEST_F(FoldersTest, OrderIgnoresCaseKeepsAccentsBesideBaseLettersAndBlankBeforeBracket) {
@@ -64,24 +53,24 @@ TEST_F(FoldersTest, OrderIgnoresCaseKeepsAccentsBesideBaseLettersAndBlankBeforeB
   }
   Folder("C:\\L\\ORNA");
   Folder("C:\\L\\ORNA Expert");
-  EXPECT_EQ(ListFolder("C:\\L", "*.*", ListKinds::Files),
+  EXPECT_EQ(ListFolder(s_, "C:\\L", "*.*", ListKinds::Files),
             (StringList{"abc.txt", "ABD.txt", "Eau.txt", "élan.txt", "fable.txt", "Zèbre.txt"}));
-  EXPECT_EQ(ListFolder("C:\\L", "ORNA*", ListKinds::Folders),
+  EXPECT_EQ(ListFolder(s_, "C:\\L", "ORNA*", ListKinds::Folders),
             (StringList{"[ORNA Expert]", "[ORNA]"}));
 }
 
 TEST_F(FoldersTest, DotEntriesBelowARootOnly) {
   Folder("C:\\R\\S");
   Touch("C:\\R\\f.txt");
-  const StringList root = ListFolder("C:\\", "*.*", ListKinds::Folders);
+  const StringList root = ListFolder(s_, "C:\\", "*.*", ListKinds::Folders);
   EXPECT_EQ(std::count(root.begin(), root.end(), "[.]"), 0);
   EXPECT_EQ(std::count(root.begin(), root.end(), "[..]"), 0);
   EXPECT_EQ(std::count(root.begin(), root.end(), "[R]"), 1);
 
-  StringList below = ListFolder("C:\\R", "*.*", ListKinds::Both);
+  StringList below = ListFolder(s_, "C:\\R", "*.*", ListKinds::Both);
   std::sort(below.begin(), below.end());
   EXPECT_EQ(below, (StringList{"[..]", "[.]", "[S]", "f.txt"}));
-  EXPECT_EQ(ListFolder("C:\\R", "*.*", ListKinds::Files), StringList{"f.txt"});
+  EXPECT_EQ(ListFolder(s_, "C:\\R", "*.*", ListKinds::Files), StringList{"f.txt"});
 }
 
 TEST_F(FoldersTest, HiddenAndSystemNeverListedReadOnlyIs) {
@@ -95,15 +84,16 @@ TEST_F(FoldersTest, HiddenAndSystemNeverListedReadOnlyIs) {
       !Mark("C:\\H\\secret", kAttrHidden)) {
     GTEST_SKIP() << "no user extended attributes here";
   }
-  ASSERT_TRUE(Sys().SetAttributes("C:\\H\\locked.txt", kAttrReadOnly).ok());
-  EXPECT_EQ(ListFolder("C:\\H", "*.*", ListKinds::Files), (StringList{"locked.txt", "plain.txt"}));
+  ASSERT_TRUE(sys_.SetAttributes("C:\\H\\locked.txt", kAttrReadOnly).ok());
+  EXPECT_EQ(ListFolder(s_, "C:\\H", "*.*", ListKinds::Files),
+            (StringList{"locked.txt", "plain.txt"}));
 
   // Neither walked into nor collected; a leading dot alone hides nothing.
   StringList files, dirs;
-  ListTree("C:\\H", files, dirs);
+  ListTree(s_, "C:\\H", files, dirs);
   EXPECT_EQ(dirs, StringList{"C:\\H"});
   EXPECT_EQ(files, (StringList{"C:\\H\\locked.txt", "C:\\H\\plain.txt"}));
-  const StringList folders = ListFolder("C:\\H", "*", ListKinds::Folders);
+  const StringList folders = ListFolder(s_, "C:\\H", "*", ListKinds::Folders);
   EXPECT_EQ(std::count(folders.begin(), folders.end(), "[.config]"), 1);
 }
 
@@ -111,59 +101,59 @@ TEST_F(FoldersTest, MasksMatchWithoutCaseAndMergePieces) {
   for (const char* name : {"ezx1.zip", "EZX_DATA.ZIP", "data.zip", "README", "a.txt", "b.txt"}) {
     Touch(std::string("C:\\M\\") + name);
   }
-  EXPECT_EQ(ListFolder("C:\\M", "ezx*.zip", ListKinds::Files),
+  EXPECT_EQ(ListFolder(s_, "C:\\M", "ezx*.zip", ListKinds::Files),
             (StringList{"EZX_DATA.ZIP", "ezx1.zip"}));  // punctuation before digits
-  const StringList all = ListFolder("C:\\M", "*.*", ListKinds::Files);
+  const StringList all = ListFolder(s_, "C:\\M", "*.*", ListKinds::Files);
   EXPECT_EQ(all.size(), 6u);
   EXPECT_EQ(std::count(all.begin(), all.end(), "README"), 1);
   // One order across pieces; a name matched twice is listed twice.
-  EXPECT_EQ(ListFolder("C:\\M", "b*;a*;*.txt", ListKinds::Files),
+  EXPECT_EQ(ListFolder(s_, "C:\\M", "b*;a*;*.txt", ListKinds::Files),
             (StringList{"a.txt", "a.txt", "b.txt", "b.txt"}));
-  EXPECT_TRUE(ListFolder("C:\\M", "nothing*.x;;", ListKinds::Both).empty());
+  EXPECT_TRUE(ListFolder(s_, "C:\\M", "nothing*.x;;", ListKinds::Both).empty());
 }
 
 TEST_F(FoldersTest, ListedFolderBecomesCurrentFilePathListsItsFolder) {
   Touch("C:\\P\\Q\\one.txt");
   Touch("C:\\P\\Q\\two.txt");
   std::string listed;
-  EXPECT_EQ(ListFolder("C:\\P\\q\\", "*.*", ListKinds::Files, &listed),
+  EXPECT_EQ(ListFolder(s_, "C:\\P\\q\\", "*.*", ListKinds::Files, &listed),
             (StringList{"one.txt", "two.txt"}));
-  EXPECT_EQ(Sys().CurrentFolder(), listed);
-  EXPECT_EQ(Sys().FoldCase(listed), Sys().FoldCase("C:\\P\\Q"));
+  EXPECT_EQ(sys_.CurrentFolder(), listed);
+  EXPECT_EQ(sys_.FoldCase(listed), sys_.FoldCase("C:\\P\\Q"));
 
-  ASSERT_TRUE(Sys().SetCurrentFolder("C:\\").ok());
-  EXPECT_EQ(ListFolder("C:\\P\\Q\\two.txt", "*.*", ListKinds::Files, &listed),
+  ASSERT_TRUE(sys_.SetCurrentFolder("C:\\").ok());
+  EXPECT_EQ(ListFolder(s_, "C:\\P\\Q\\two.txt", "*.*", ListKinds::Files, &listed),
             (StringList{"one.txt", "two.txt"}));
-  EXPECT_EQ(Sys().FoldCase(Sys().CurrentFolder()), Sys().FoldCase("C:\\P\\Q"));
+  EXPECT_EQ(sys_.FoldCase(sys_.CurrentFolder()), sys_.FoldCase("C:\\P\\Q"));
   // Relative to the current folder.
   Touch("C:\\P\\Q\\R\\three.txt");
-  EXPECT_EQ(ListFolder("R", "*.*", ListKinds::Files), StringList{"three.txt"});
+  EXPECT_EQ(ListFolder(s_, "R", "*.*", ListKinds::Files), StringList{"three.txt"});
 }
 
 TEST_F(FoldersTest, FailureKeepsCurrentFolderAndGivesFrenchText) {
   Touch("C:\\K\\k.txt");
-  ASSERT_TRUE(Sys().SetCurrentFolder("C:\\K").ok());
+  ASSERT_TRUE(sys_.SetCurrentFolder("C:\\K").ok());
   try {
-    ListFolder("C:\\Absent", "*.*", ListKinds::Both);
+    ListFolder(s_, "C:\\Absent", "*.*", ListKinds::Both);
     FAIL() << "listed a missing folder";
   } catch (const EInOutError& e) {
     EXPECT_TRUE(e.code() == 2 || e.code() == 3) << e.code();
     EXPECT_EQ(e.what(), InOutErrorText(e.code()));
   }
-  EXPECT_EQ(Sys().FoldCase(Sys().CurrentFolder()), Sys().FoldCase("C:\\K"));
+  EXPECT_EQ(sys_.FoldCase(sys_.CurrentFolder()), sys_.FoldCase("C:\\K"));
 
   // The folder change worked but reading it did not: the change is undone.
   Folder("C:\\Bad");
-  RefusingMask refusing(&Sys(), "*.dat");
-  ScopedSys scoped(&refusing);
+  RefusingMask refusing(&sys_, "*.dat");
+  const Services refused{refusing, port_};
   try {
-    ListFolder("C:\\Bad", "*.txt;*.dat", ListKinds::Files);
+    ListFolder(refused, "C:\\Bad", "*.txt;*.dat", ListKinds::Files);
     FAIL() << "read failure not reported";
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.code(), 5);
     EXPECT_STREQ(e.what(), "Accès au fichier refusé");
   }
-  EXPECT_EQ(Sys().FoldCase(Sys().CurrentFolder()), Sys().FoldCase("C:\\K"));
+  EXPECT_EQ(sys_.FoldCase(sys_.CurrentFolder()), sys_.FoldCase("C:\\K"));
 
   EXPECT_EQ(InOutErrorText(2), "Fichier introuvable");
   EXPECT_EQ(InOutErrorText(3), "Nom de fichier incorrect");
@@ -173,23 +163,23 @@ TEST_F(FoldersTest, FailureKeepsCurrentFolderAndGivesFrenchText) {
 
 TEST_F(FoldersTest, BusyCursorFromItem100AndRestoredAlsoOnFailure) {
   for (int i = 0; i < 100; ++i) Touch("C:\\B\\f" + std::to_string(i) + ".txt");
-  ListFolder("C:\\B", "*.*", ListKinds::Files);
+  ListFolder(s_, "C:\\B", "*.*", ListKinds::Files);
   EXPECT_EQ(port_.busyCursorCalls, 0);  // items 0 to 99
 
   Touch("C:\\B\\g.dat");
-  EXPECT_EQ(ListFolder("C:\\B", "*.*", ListKinds::Files).size(), 101u);
+  EXPECT_EQ(ListFolder(s_, "C:\\B", "*.*", ListKinds::Files).size(), 101u);
   EXPECT_EQ(port_.busyCursorCalls, 1);
   EXPECT_EQ(port_.GetCursor(), Cursor::Default);
 
   port_.SetCursor(Cursor::HourGlass);  // a caller already busy stays busy
-  ListFolder("C:\\B", "*.*", ListKinds::Files);
+  ListFolder(s_, "C:\\B", "*.*", ListKinds::Files);
   EXPECT_EQ(port_.GetCursor(), Cursor::HourGlass);
   port_.SetCursor(Cursor::Default);
 
-  RefusingMask refusing(&Sys(), "*.dat");
-  ScopedSys scoped(&refusing);
+  RefusingMask refusing(&sys_, "*.dat");
+  const Services refused{refusing, port_};
   const int before = port_.busyCursorCalls;
-  EXPECT_THROW(ListFolder("C:\\B", "*.txt;g*;*.dat", ListKinds::Files), EInOutError);
+  EXPECT_THROW(ListFolder(refused, "C:\\B", "*.txt;g*;*.dat", ListKinds::Files), EInOutError);
   EXPECT_EQ(port_.busyCursorCalls, before + 1);
   EXPECT_EQ(port_.GetCursor(), Cursor::Default);
 }
@@ -199,10 +189,10 @@ TEST_F(FoldersTest, ListTreeWalksDepthFirstWithCallersSpelling) {
   Touch("C:\\F\\B.txt");
   Touch("C:\\F\\s\\c.txt");
   StringList files{"kept"}, dirs;
-  ListTree("C:\\f", files, dirs);
+  ListTree(s_, "C:\\f", files, dirs);
   EXPECT_EQ(dirs, (StringList{"C:\\f", "C:\\f\\s"}));
   EXPECT_EQ(files, (StringList{"kept", "C:\\f\\a.txt", "C:\\f\\B.txt", "C:\\f\\s\\c.txt"}));
-  EXPECT_EQ(Sys().FoldCase(Sys().CurrentFolder()), Sys().FoldCase("C:\\F\\s"));
+  EXPECT_EQ(sys_.FoldCase(sys_.CurrentFolder()), sys_.FoldCase("C:\\F\\s"));
 
   // Pre-order, siblings in listing order; dot folders skipped, brackets kept.
   Touch("C:\\T\\u\\v\\w.txt");
@@ -210,20 +200,20 @@ TEST_F(FoldersTest, ListTreeWalksDepthFirstWithCallersSpelling) {
   Touch("C:\\T\\t\\z.txt");
   Touch("C:\\T\\.cache\\c.bin");
   StringList tree;
-  ListTree("C:\\T", tree, dirs);
+  ListTree(s_, "C:\\T", tree, dirs);
   EXPECT_EQ(dirs, (StringList{"C:\\T", "C:\\T\\[x]", "C:\\T\\t", "C:\\T\\u", "C:\\T\\u\\v"}));
   EXPECT_EQ(tree, (StringList{"C:\\T\\[x]\\y.txt", "C:\\T\\t\\z.txt", "C:\\T\\u\\v\\w.txt"}));
-  EXPECT_EQ(Sys().FoldCase(Sys().CurrentFolder()), Sys().FoldCase("C:\\T\\u\\v"));
+  EXPECT_EQ(sys_.FoldCase(sys_.CurrentFolder()), sys_.FoldCase("C:\\T\\u\\v"));
 
   // The two steps on their own walk alike.
   StringList steps{"C:\\T"}, stepFiles;
-  CollectSubfolders(ListFolder("C:\\T", "*.*", ListKinds::Both), "C:\\T", steps);
-  CollectFiles(steps, stepFiles);
+  CollectSubfolders(s_, ListFolder(s_, "C:\\T", "*.*", ListKinds::Both), "C:\\T", steps);
+  CollectFiles(s_, steps, stepFiles);
   EXPECT_EQ(steps, dirs);
   EXPECT_EQ(stepFiles, tree);
 
   // A missing folder changes nothing.
-  ListTree("C:\\Nowhere", tree, dirs);
+  ListTree(s_, "C:\\Nowhere", tree, dirs);
   EXPECT_EQ(dirs.size(), 5u);
   EXPECT_EQ(tree.size(), 3u);
 }
@@ -233,18 +223,18 @@ TEST_F(FoldersTest, NamesFromOtherSystemsAreListedAndWalked) {
   Folder("C:\\N");
   const std::string host = drives_.Host("C:\\N");
   std::ofstream(host + "/caf\xE9.txt") << "x";  // Windows-1252, not UTF-8
-  EXPECT_EQ(ListFolder("C:\\N", "*.*", ListKinds::Files), StringList{"café.txt"});
+  EXPECT_EQ(ListFolder(s_, "C:\\N", "*.*", ListKinds::Files), StringList{"café.txt"});
   // A backslash or a colon inside a name must not split the walked paths.
   std::filesystem::create_directories(host + "/q:r\\s");
   std::ofstream(host + "/q:r\\s/t?.txt") << "x";
   StringList files, dirs;
-  ListTree("C:\\N", files, dirs);
+  ListTree(s_, "C:\\N", files, dirs);
   ASSERT_EQ(files.size(), 2u);
   ASSERT_EQ(dirs.size(), 2u);
   EXPECT_EQ(files[0], "C:\\N\\café.txt");
   for (const std::string& file : files) {
     uint32_t attributes = 0;
-    EXPECT_TRUE(Sys().GetAttributes(file, &attributes).ok()) << file;
+    EXPECT_TRUE(sys_.GetAttributes(file, &attributes).ok()) << file;
     EXPECT_EQ(FolderOfPath(file), dirs[&file - &files[0]]);
   }
 }
@@ -269,38 +259,38 @@ TEST_F(FoldersTest, PathStrings) {
 
 TEST_F(FoldersTest, FolderExistsAndCreateFolderPath) {
   Touch("C:\\E\\file.txt");
-  EXPECT_FALSE(FolderExists(""));
-  EXPECT_TRUE(FolderExists("C:\\"));
-  EXPECT_TRUE(FolderExists("C:\\E"));
-  EXPECT_TRUE(FolderExists("C:\\e\\"));
-  EXPECT_FALSE(FolderExists("C:\\E\\file.txt"));
-  EXPECT_FALSE(FolderExists("C:\\E\\file.txt\\"));
-  ASSERT_TRUE(Sys().SetCurrentFolder("C:\\").ok());
-  EXPECT_TRUE(FolderExists("E"));
+  EXPECT_FALSE(FolderExists(sys_, ""));
+  EXPECT_TRUE(FolderExists(sys_, "C:\\"));
+  EXPECT_TRUE(FolderExists(sys_, "C:\\E"));
+  EXPECT_TRUE(FolderExists(sys_, "C:\\e\\"));
+  EXPECT_FALSE(FolderExists(sys_, "C:\\E\\file.txt"));
+  EXPECT_FALSE(FolderExists(sys_, "C:\\E\\file.txt\\"));
+  ASSERT_TRUE(sys_.SetCurrentFolder("C:\\").ok());
+  EXPECT_TRUE(FolderExists(sys_, "E"));
 
   try {
-    CreateFolderPath("");
+    CreateFolderPath(sys_, "");
     FAIL() << "empty path accepted";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Impossible de créer le répertoire");
   }
-  EXPECT_TRUE(CreateFolderPath("Q:\\"));  // no drive Q: roots are never touched
-  EXPECT_FALSE(CreateFolderPath("Q:\\X\\"));
+  EXPECT_TRUE(CreateFolderPath(sys_, "Q:\\"));  // no drive Q: roots are never touched
+  EXPECT_FALSE(CreateFolderPath(sys_, "Q:\\X\\"));
 
-  EXPECT_TRUE(CreateFolderPath("C:\\A\\B\\"));
-  EXPECT_TRUE(FolderExists("C:\\A\\B"));
-  EXPECT_TRUE(CreateFolderPath("C:\\G\\\\"));  // ends in two backslashes: nothing made
-  EXPECT_FALSE(FolderExists("C:\\G"));
-  EXPECT_FALSE(CreateFolderPath("C:\\E\\file.txt\\sub"));
-  EXPECT_FALSE(CreateFolderPath("C:\\E\\file.txt"));
+  EXPECT_TRUE(CreateFolderPath(sys_, "C:\\A\\B\\"));
+  EXPECT_TRUE(FolderExists(sys_, "C:\\A\\B"));
+  EXPECT_TRUE(CreateFolderPath(sys_, "C:\\G\\\\"));  // ends in two backslashes: nothing made
+  EXPECT_FALSE(FolderExists(sys_, "C:\\G"));
+  EXPECT_FALSE(CreateFolderPath(sys_, "C:\\E\\file.txt\\sub"));
+  EXPECT_FALSE(CreateFolderPath(sys_, "C:\\E\\file.txt"));
 
   // Relative: one or two characters are taken as they are; longer ones walk
   // down to an empty parent.
-  ASSERT_TRUE(Sys().SetCurrentFolder("C:\\E").ok());
-  EXPECT_TRUE(CreateFolderPath("ab"));
-  EXPECT_FALSE(FolderExists("C:\\E\\ab"));
-  EXPECT_THROW(CreateFolderPath("abc"), std::runtime_error);
-  EXPECT_EQ(Sys().FoldCase(Sys().CurrentFolder()), Sys().FoldCase("C:\\E"));
+  ASSERT_TRUE(sys_.SetCurrentFolder("C:\\E").ok());
+  EXPECT_TRUE(CreateFolderPath(sys_, "ab"));
+  EXPECT_FALSE(FolderExists(sys_, "C:\\E\\ab"));
+  EXPECT_THROW(CreateFolderPath(sys_, "abc"), std::runtime_error);
+  EXPECT_EQ(sys_.FoldCase(sys_.CurrentFolder()), sys_.FoldCase("C:\\E"));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -24,6 +23,9 @@
 #include "installer/usave.h"
 #include "platform/fault_platform.h"
 #include "platform/testing/temp_drives.h"
+#include "support/files.h"
+#include "support/scoped.h"
+#include "support/shell.h"
 
 namespace morv {
 namespace {
@@ -36,7 +38,7 @@ class InstallRunTest : public ::testing::Test {
     RegisterXtrDll();
     ResetGlobals();
     medium_ = drives_.MapSampleMedium('D', &marksKept_);
-    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\").ok());
+    ASSERT_TRUE(sys_.SetCurrentFolder("D:\\").ok());
     mf_.FormCreate();
     fsave_ = std::make_unique<TFSave>(mf_);
     // Each dialog is confirmed with the folder it proposes.
@@ -58,24 +60,26 @@ class InstallRunTest : public ::testing::Test {
   void Run() { mf_.btContClick(); }
   bool Exists(const std::string& path) {
     uint32_t attributes = 0;
-    return Sys().GetAttributes(path, &attributes).ok();
+    return sys_.GetAttributes(path, &attributes).ok();
   }
   uint32_t Attributes(const std::string& path) {
     uint32_t attributes = 0;
-    EXPECT_TRUE(Sys().GetAttributes(path, &attributes).ok()) << path;
+    EXPECT_TRUE(sys_.GetAttributes(path, &attributes).ok()) << path;
     return attributes;
   }
   std::string Medium(const std::string& relative) {
-    std::ifstream in(medium_ + "/MORVANTEC/" + relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadHostFile(medium_ + "/MORVANTEC/" + relative);
   }
 
   TempDrives drives_;
+  // What the window is given; a test swaps a faulty platform in for a while,
+  // and the extraction library meets it too.
+  SwitchablePlatform sys_{drives_.platform()};
+  ScopedSys library_{sys_};
   std::string medium_;
   bool marksKept_ = false;
   ScriptedPort port_;
-  ScopedUi ui_{&port_};
-  TMF mf_;
+  TMF mf_{sys_, port_};
   std::unique_ptr<TFSave> fsave_;
   std::vector<std::string> captions_;
 };
@@ -124,17 +128,17 @@ TEST_F(InstallRunTest, WholeRunInstallsFlatAndTreeEditionsInCatalogueOrder) {
   EXPECT_TRUE(mf_.lb6.caption.empty());
   EXPECT_EQ(port_.GetCursor(), Cursor::Default);
   EXPECT_TRUE(port_.boxes.empty()) << port_.boxes[0].request.text;
-  EXPECT_TRUE(RunProblems().empty());
+  EXPECT_TRUE(mf_.run.problems.empty());
   EXPECT_EQ(InstalledDir(0), "C:\\MORVANTEC\\T_VOLARE\\");
   EXPECT_EQ(InstalledDir(10), "C:\\MORVANTEC\\ORNA\\");
-  EXPECT_TRUE(ProductInstalled(20));
+  EXPECT_TRUE(mf_.run.installed.count(20));
 
   // Shortcuts: the checked editions whose program is installed, then the
   // closing message and the end of the window.
   mf_.Box(1).checked = true;  // checked only now: never installed
   mf_.btRacClick();
   std::string desktop;
-  ASSERT_TRUE(Sys().DesktopFolder(&desktop).ok());
+  ASSERT_TRUE(sys_.DesktopFolder(&desktop).ok());
   for (const char* name : {"T_VOLARE", "PRIMSKET", "MIRALD", "ORNA"}) {
     EXPECT_TRUE(Exists(desktop + "\\" + name + ".LNK")) << name;
     EXPECT_TRUE(Exists(desktop + "\\" + name + ".desktop")) << name;
@@ -145,6 +149,24 @@ TEST_F(InstallRunTest, WholeRunInstallsFlatAndTreeEditionsInCatalogueOrder) {
   EXPECT_EQ(port_.boxes[0].request.text, kFinishedText);
   EXPECT_EQ(port_.boxes[0].request.caption, "Information");
   EXPECT_TRUE(mf_.closeRequested);
+}
+
+// Only the extraction library finds its platform as the process's: the
+// window, its dialog, the copies and the shortcuts use the one they were
+// handed, so a run without archives needs none.
+TEST_F(InstallRunTest, NothingButTheLibraryLooksForTheProcessPlatform) {
+  ScopedSys none(nullptr);
+  Select({0, 32});
+  Run();
+  EXPECT_EQ(mf_.State(), WizardState::Done);
+  EXPECT_TRUE(port_.boxes.empty()) << port_.boxes[0].request.text;
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\ORNA\\ORNA.exe"), Medium("ORNA/ORNA.exe"));
+  mf_.btRacClick();
+  std::string desktop;
+  ASSERT_TRUE(sys_.DesktopFolder(&desktop).ok());
+  EXPECT_TRUE(Exists(desktop + "\\T_VOLARE.LNK"));
+  EXPECT_TRUE(Exists(desktop + "\\ORNA.LNK"));
+  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{kFinishedText});
 }
 
 TEST_F(InstallRunTest, CancelledDialogsAndEmptySources) {
@@ -167,23 +189,24 @@ TEST_F(InstallRunTest, CancelledDialogsAndEmptySources) {
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"));
   EXPECT_EQ(mf_.lbRC1.caption, kEmptySourceText);
   EXPECT_FALSE(mf_.btRac.visible);
-  EXPECT_FALSE(ProductInstalled(0));
+  EXPECT_FALSE(mf_.run.installed.count(0));
 }
 
 TEST_F(InstallRunTest, FailedCopiesAreReportedAndNeverReplaceAGoodFile) {
   drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe", "bonne version");
   FaultPlatform faults(&drives_.platform());
-  SetSys(&faults);
-  faults.failCopyAt = 2;  // T_VOLARE.exe, after Lisezmoi.txt in listing order
-  Select({0});
-  Run();
-  SetSys(&drives_.platform());
+  {
+    ScopedSwitch use(sys_, faults);
+    faults.failCopyAt = 2;  // T_VOLARE.exe, after Lisezmoi.txt in listing order
+    Select({0});
+    Run();
+  }
 
   EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"), "bonne version");
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\T_VOLARE\\Lisezmoi.txt"));
   EXPECT_EQ(mf_.lbRC1.caption, kPartialCopyText);
-  ASSERT_EQ(RunProblems().size(), 1u);
-  EXPECT_NE(RunProblems()[0].find("T_VOLARE.exe"), std::string::npos);
+  ASSERT_EQ(mf_.run.problems.size(), 1u);
+  EXPECT_NE(mf_.run.problems[0].find("T_VOLARE.exe"), std::string::npos);
   ASSERT_EQ(port_.boxes.size(), 1u);
   EXPECT_NE(port_.boxes[0].request.text.find(
                 "T_VOLARE.exe : Erreur E/S 112 : espace insuffisant sur le disque"),
@@ -195,18 +218,19 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndNeverReplaceAGoodFile) {
     FaultPlatform again(&drives_.platform());
     again.failCopyAt = 2;
     again.failCopyCode = code;
-    SetSys(&again);
-    port_.boxes.clear();
-    mf_.btCont.visible = true;
-    Run();
-    SetSys(&drives_.platform());
-    ASSERT_EQ(RunProblems().size(), 1u);
-    EXPECT_EQ(RunProblems()[0], "D:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe : Erreur E/S " +
-                                    std::to_string(code) + " : " + reason);
+    {
+      ScopedSwitch use(sys_, again);
+      port_.boxes.clear();
+      mf_.btCont.visible = true;
+      Run();
+    }
+    ASSERT_EQ(mf_.run.problems.size(), 1u);
+    EXPECT_EQ(mf_.run.problems[0], "D:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe : Erreur E/S " +
+                                       std::to_string(code) + " : " + reason);
   }
   // No temporary file is left behind.
   std::vector<DirEntry> entries;
-  ASSERT_TRUE(Sys().ListDirectory("C:\\MORVANTEC\\T_VOLARE", "*.tmp", &entries).ok());
+  ASSERT_TRUE(sys_.ListDirectory("C:\\MORVANTEC\\T_VOLARE", "*.tmp", &entries).ok());
   EXPECT_TRUE(entries.empty());
 }
 
@@ -236,10 +260,11 @@ TEST_F(InstallRunTest, ArchivesThatDoNotExpandWholeAreKeptWithOneMessage) {
   drives_.WriteFile("D:\\MORVANTEC\\MIRALD\\ezx2.zip", Medium("MIRALD/data/ezx1.zip"));
   FaultPlatform faults(&drives_.platform());
   faults.failModule = "XTRDLL.DLL";
-  SetSys(&faults);
-  mf_.btCont.visible = true;  // a second run, as if started anew
-  Run();
-  SetSys(&drives_.platform());
+  {
+    ScopedSwitch use(sys_, faults);
+    mf_.btCont.visible = true;  // a second run, as if started anew
+    Run();
+  }
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx1.zip"));
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx2.zip"));
   // The library's own five messages once per archive, then ours.
@@ -256,13 +281,12 @@ TEST_F(InstallRunTest, ArchivesThatDoNotExpandWholeAreKeptWithOneMessage) {
 TEST_F(InstallRunTest, OnlyThisRunsArchivesAreExpanded) {
   drives_.WriteFile("C:\\MORVANTEC\\MIRALD\\lettre.txt", "ma lettre");
   const std::string folder = drives_.Host("C:\\MORVANTEC\\MIRALD");
-  ASSERT_EQ(std::system(("cd '" + folder +
-                         "' && python3 -c \"import zipfile\n"
-                         "z=zipfile.ZipFile('EZX7.ZIP','w')\n"
-                         "z.writestr('lettre.txt','autre chose')\n"
-                         "z.close()\"")
-                            .c_str()),
-            0);
+  Python(
+      "import zipfile\n"
+      "z=zipfile.ZipFile('EZX7.ZIP','w')\n"
+      "z.writestr('lettre.txt','autre chose')\n"
+      "z.close()",
+      folder);
   Select({20});
   Run();
   EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\MIRALD\\lettre.txt"), "ma lettre");
@@ -275,7 +299,7 @@ TEST_F(InstallRunTest, OnlyThisRunsArchivesAreExpanded) {
 
 TEST_F(InstallRunTest, ShortcutsPointOnlyAtInstalledProgramsWithAbsoluteTargets) {
   // ORNA in a folder typed as a relative name; T_VOLARE Demo cancelled.
-  ASSERT_TRUE(CreateFolderPath("C:\\Logiciels"));
+  ASSERT_TRUE(CreateFolderPath(sys_, "C:\\Logiciels"));
   port_.onShowModal = [this](Form&) {
     if (fsave_->caption.find("Demo") != std::string::npos) return fsave_->btANClick();
     if (fsave_->caption.find("ORNA") != std::string::npos) {
@@ -287,11 +311,11 @@ TEST_F(InstallRunTest, ShortcutsPointOnlyAtInstalledProgramsWithAbsoluteTargets)
   Select({1, 32});
   Run();
   EXPECT_EQ(InstalledDir(32), "C:\\Logiciels\\");
-  EXPECT_FALSE(ProductInstalled(1));
+  EXPECT_FALSE(mf_.run.installed.count(1));
   port_.boxes.clear();
   mf_.btRacClick();
   std::string desktop;
-  ASSERT_TRUE(Sys().DesktopFolder(&desktop).ok());
+  ASSERT_TRUE(sys_.DesktopFolder(&desktop).ok());
   EXPECT_FALSE(Exists(desktop + "\\T_VOLARE Demo.LNK"));
   const std::string link = drives_.ReadFile(desktop + "\\ORNA.LNK");
   EXPECT_NE(link.find("C:\\Logiciels\\ORNA.exe"), std::string::npos);
@@ -302,9 +326,9 @@ TEST_F(InstallRunTest, AShortcutThatCannotBeWrittenIsReportedFirst) {
   Select({0});
   Run();
   std::string desktop;
-  ASSERT_TRUE(Sys().DesktopFolder(&desktop).ok());
+  ASSERT_TRUE(sys_.DesktopFolder(&desktop).ok());
   // A folder where the link should go: the link cannot replace it.
-  ASSERT_TRUE(CreateFolderPath(desktop + "\\T_VOLARE.LNK"));
+  ASSERT_TRUE(CreateFolderPath(sys_, desktop + "\\T_VOLARE.LNK"));
   port_.boxes.clear();
   mf_.btRacClick();
   const auto texts = port_.BoxTexts();
@@ -315,31 +339,31 @@ TEST_F(InstallRunTest, AShortcutThatCannotBeWrittenIsReportedFirst) {
 
 TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
   // A folder where a program should go, and a good file from an earlier run.
-  ASSERT_TRUE(CreateFolderPath("C:\\MORVANTEC\\ORNA\\ORNA.exe"));
+  ASSERT_TRUE(CreateFolderPath(sys_, "C:\\MORVANTEC\\ORNA\\ORNA.exe"));
   drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe", "bonne version");
   // The disk fills up during T_VOLARE; an archive climbs out of its folder.
   drives_.WriteFile("D:\\MORVANTEC\\MIRALD\\ezx9.zip", "");
-  ASSERT_EQ(std::system(("cd '" + medium_ +
-                         "/MORVANTEC/MIRALD' && python3 -c \"import zipfile\n"
-                         "z=zipfile.ZipFile('ezx9.zip','w')\n"
-                         "z.writestr('../../evade.txt','x')\n"
-                         "z.writestr('ok.txt','y')\n"
-                         "z.close()\"")
-                            .c_str()),
-            0);
+  Python(
+      "import zipfile\n"
+      "z=zipfile.ZipFile('ezx9.zip','w')\n"
+      "z.writestr('../../evade.txt','x')\n"
+      "z.writestr('ok.txt','y')\n"
+      "z.close()",
+      medium_ + "/MORVANTEC/MIRALD");
   FaultPlatform faults(&drives_.platform());
-  SetSys(&faults);
-  port_.onShowModal = [this, &faults](Form&) {
-    captions_.push_back(fsave_->caption);
-    faults.diskSpace = fsave_->caption.find("T_VOLARE") != std::string::npos ? 10 : -1;
-    fsave_->btVAClick();
-  };
-  Select({0, 20, 32});
-  Run();
-  SetSys(&drives_.platform());
+  {
+    ScopedSwitch use(sys_, faults);
+    port_.onShowModal = [this, &faults](Form&) {
+      captions_.push_back(fsave_->caption);
+      faults.diskSpace = fsave_->caption.find("T_VOLARE") != std::string::npos ? 10 : -1;
+      fsave_->btVAClick();
+    };
+    Select({0, 20, 32});
+    Run();
+  }
 
   EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"), "bonne version");
-  EXPECT_TRUE(FolderExists("C:\\MORVANTEC\\ORNA\\ORNA.exe"));
+  EXPECT_TRUE(FolderExists(sys_, "C:\\MORVANTEC\\ORNA\\ORNA.exe"));
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\ORNA\\orna.cfg"));  // the run went on
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ok.txt"));
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx9.zip"));  // kept: one entry refused
@@ -347,7 +371,7 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
   EXPECT_FALSE(Exists("C:\\evade.txt"));
   EXPECT_EQ(mf_.lbRC1.caption, kPartialCopyText);
   std::string problems;
-  for (const auto& p : RunProblems()) problems += p + "\n";
+  for (const auto& p : mf_.run.problems) problems += p + "\n";
   EXPECT_NE(problems.find("T_VOLARE.exe"), std::string::npos) << problems;
   EXPECT_NE(problems.find("ORNA.exe"), std::string::npos) << problems;
   bool archiveTold = false;
@@ -365,17 +389,18 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
     FaultPlatform gone(&drives_.platform());
     gone.vanishDrive = 'D';
     gone.vanishAfter = after;
-    SetSys(&gone);
-    port_.boxes.clear();
-    port_.onShowModal = [this](Form&) { fsave_->btVAClick(); };
-    mf_.btCont.visible = true;
-    Run();
-    SetSys(&drives_.platform());
+    {
+      ScopedSwitch use(sys_, gone);
+      port_.boxes.clear();
+      port_.onShowModal = [this](Form&) { fsave_->btVAClick(); };
+      mf_.btCont.visible = true;
+      Run();
+    }
     EXPECT_TRUE(gone.vanished());
     EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\ORNA\\orna.cfg"), Medium("ORNA/orna.cfg"));
-    ASSERT_FALSE(RunProblems().empty()) << after;
-    EXPECT_EQ(RunProblems()[0].rfind(first, 0), 0u) << RunProblems()[0];
-    EXPECT_NE(RunProblems()[0].find("Erreur E/S 21"), std::string::npos) << RunProblems()[0];
+    ASSERT_FALSE(mf_.run.problems.empty()) << after;
+    EXPECT_EQ(mf_.run.problems[0].rfind(first, 0), 0u) << mf_.run.problems[0];
+    EXPECT_NE(mf_.run.problems[0].find("Erreur E/S 21"), std::string::npos) << mf_.run.problems[0];
     EXPECT_EQ(port_.GetCursor(), Cursor::Default);
   }
 }
@@ -383,21 +408,20 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
 TEST_F(InstallRunTest, AnnulerDuringAnExtractionStopsTheRunAtOnce) {
   // A second archive whose large middle entry is under way when "Annuler"
   // comes; ORNA, after MIRALD, must not start.
-  ASSERT_EQ(std::system(("cd '" + medium_ +
-                         "/MORVANTEC/MIRALD' && python3 -c \"import zipfile\n"
-                         "z=zipfile.ZipFile('ezx2.zip','w',zipfile.ZIP_DEFLATED)\n"
-                         "z.writestr('avant.txt','a')\n"
-                         "z.writestr('gros/gros.bin',bytes(8<<20))\n"
-                         "z.writestr('apres.txt','b')\n"
-                         "z.close()\"")
-                            .c_str()),
-            0);
+  Python(
+      "import zipfile\n"
+      "z=zipfile.ZipFile('ezx2.zip','w',zipfile.ZIP_DEFLATED)\n"
+      "z.writestr('avant.txt','a')\n"
+      "z.writestr('gros/gros.bin',bytes(8<<20))\n"
+      "z.writestr('apres.txt','b')\n"
+      "z.close()",
+      medium_ + "/MORVANTEC/MIRALD");
   int presses = 0;
   port_.onProcessMessages = [&] {
     // Inside an extraction callback, with the entry half written (under
     // its own name or a passing one).
     std::vector<DirEntry> partial;
-    if (Sys().ListDirectory("C:\\MORVANTEC\\MIRALD\\gros", "*", &partial).ok() &&
+    if (sys_.ListDirectory("C:\\MORVANTEC\\MIRALD\\gros", "*", &partial).ok() &&
         partial.size() > 2 && presses++ == 0)
       mf_.btannClick();
   };
@@ -410,7 +434,8 @@ TEST_F(InstallRunTest, AnnulerDuringAnExtractionStopsTheRunAtOnce) {
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\MIRALD\\ezx1.zip"));
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\avant.txt"));
   // Nothing half written.
-  EXPECT_EQ(ListFolder("C:\\MORVANTEC\\MIRALD\\gros", "*.*", ListKinds::Files), StringList{});
+  EXPECT_EQ(ListFolder(mf_.services(), "C:\\MORVANTEC\\MIRALD\\gros", "*.*", ListKinds::Files),
+            StringList{});
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\MIRALD\\apres.txt"));
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx2.zip"));  // kept: not all of it came out
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\ORNA"));
@@ -433,7 +458,7 @@ TEST_F(InstallRunTest, TheCloseBoxBetweenTwoFilesStopsAfterTheFirst) {
   Run();
   EXPECT_EQ(captions_, (std::vector<std::string>{"SELECTION DU REPERTOIRE : T_VOLARE",
                                                  "SELECTION DU REPERTOIRE : PRIMSKET"}));
-  EXPECT_EQ(ListFolder("C:\\MORVANTEC\\PRIMSKET", "*.*", ListKinds::Files),
+  EXPECT_EQ(ListFolder(mf_.services(), "C:\\MORVANTEC\\PRIMSKET", "*.*", ListKinds::Files),
             StringList{"PRIMSKET.exe"});
   EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\PRIMSKET\\PRIMSKET.exe"),
             Medium("PRIMSKET/PRIMSKET.exe"));
@@ -459,7 +484,7 @@ TEST_F(InstallRunTest, FoldersThatCannotBeMadeAreListedAndNothingIsBlamedOnTheSo
   Select({20, 37});
   Run();
   EXPECT_EQ(captions_, std::vector<std::string>{"SELECTION DU REPERTOIRE : ORNA Exercices"});
-  EXPECT_EQ(RunProblems(),
+  EXPECT_EQ(mf_.run.problems,
             (StringList{"MIRALD : le dossier C:\\MORVANTEC\\MIRALD\\ n'a pas pu être créé",
                         "ORNA Exercices : le dossier Q:\\ n'a pas pu être créé"}));
   EXPECT_EQ(mf_.lbRC1.caption, kNothingCopiedText);
@@ -562,12 +587,13 @@ TEST_F(InstallRunTest, AFullDiskLeavesNoHalfFileAndKeepsTheGoodOne) {
           "gros2.bin replaced");
     check(Exists("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.hlp"), "the run stopped");
     std::vector<DirEntry> temporaries;
-    check(Sys().ListDirectory("C:\\MORVANTEC\\T_VOLARE", "*.tmp", &temporaries).ok() &&
+    check(sys_.ListDirectory("C:\\MORVANTEC\\T_VOLARE", "*.tmp", &temporaries).ok() &&
               temporaries.empty(),
           "temporary file left");
-    check(RunProblems().size() == 1 && RunProblems()[0].find("gros2.bin") != std::string::npos &&
-              RunProblems()[0].find("Erreur E/S 112") != std::string::npos,
-          "problems: " + (RunProblems().empty() ? std::string() : RunProblems()[0]));
+    check(mf_.run.problems.size() == 1 &&
+              mf_.run.problems[0].find("gros2.bin") != std::string::npos &&
+              mf_.run.problems[0].find("Erreur E/S 112") != std::string::npos,
+          "problems: " + (mf_.run.problems.empty() ? std::string() : mf_.run.problems[0]));
     check(mf_.lbRC1.caption == kPartialCopyText, "outcome: " + mf_.lbRC1.caption);
     return problems;
   });
@@ -586,9 +612,10 @@ TEST_F(InstallRunTest, ADesktopThatCannotBeLocatedIsReported) {
   Select({0});
   Run();
   NoDesktop noDesktop(&drives_.platform());
-  SetSys(&noDesktop);
-  mf_.btRacClick();
-  SetSys(&drives_.platform());
+  {
+    ScopedSwitch use(sys_, noDesktop);
+    mf_.btRacClick();
+  }
   const auto texts = port_.BoxTexts();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_NE(texts[0].find("bureau"), std::string::npos);
@@ -598,8 +625,9 @@ TEST_F(InstallRunTest, ADesktopThatCannotBeLocatedIsReported) {
 
 TEST_F(InstallRunTest, CopyOneFileLeavesASourceCopiedOntoItselfIntact) {
   const std::string before = drives_.ReadFile("D:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe");
-  EXPECT_TRUE(
-      CopyOneFile("t_volare.EXE", "D:\\MORVANTEC\\T_VOLARE", "d:\\morvantec\\t_volare\\").ok());
+  EXPECT_TRUE(CopyOneFile(mf_.services(), "t_volare.EXE", "D:\\MORVANTEC\\T_VOLARE",
+                          "d:\\morvantec\\t_volare\\")
+                  .ok());
   EXPECT_EQ(drives_.ReadFile("D:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"), before);
 }
 

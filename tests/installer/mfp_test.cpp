@@ -24,9 +24,11 @@ class MainWindowTest : public ::testing::Test {
     drives.MapDrive('D');
     drives.WriteFile("D:\\MORVANTEC\\licence.txt", "Contrat de licence\r\nPremi\xE8re ligne\r\n");
   }
-  void Edition(const std::string& name) { ASSERT_TRUE(CreateFolderPath("D:\\MORVANTEC\\" + name)); }
+  void Edition(const std::string& name) {
+    ASSERT_TRUE(CreateFolderPath(drives.platform(), "D:\\MORVANTEC\\" + name));
+  }
   void Start() {
-    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\").ok());
+    ASSERT_TRUE(drives.platform().SetCurrentFolder("D:\\").ok());
     mf.FormCreate();
   }
   std::vector<int> EnabledCodes() {
@@ -38,8 +40,7 @@ class MainWindowTest : public ::testing::Test {
 
   TempDrives drives;
   ScriptedPort port;
-  ScopedUi ui{&port};
-  TMF mf;
+  TMF mf{drives.platform(), port};
 };
 
 TEST_F(MainWindowTest, StartupEnablesPresentEditionsAndLoadsLicence) {
@@ -62,8 +63,8 @@ TEST_F(MainWindowTest, StartupEnablesPresentEditionsAndLoadsLicence) {
 
 TEST_F(MainWindowTest, MissingLicenceShowsTheBoxAndTerminates) {
   drives.MapDrive('E');
-  ASSERT_TRUE(CreateFolderPath("E:\\MORVANTEC\\T_VOLARE"));
-  ASSERT_TRUE(Sys().SetCurrentFolder("E:\\").ok());
+  ASSERT_TRUE(CreateFolderPath(drives.platform(), "E:\\MORVANTEC\\T_VOLARE"));
+  ASSERT_TRUE(drives.platform().SetCurrentFolder("E:\\").ok());
   mf.FormCreate();
   ASSERT_EQ(port.boxes.size(), 1u);
   EXPECT_EQ(port.boxes[0].request.text, "Fichiers absents : abandon de la procédure.");
@@ -247,7 +248,7 @@ TEST_F(MainWindowTest, RandomClicksOnBothWindowsStayDefined) {
   Edition("ORNA");
   Edition("MIRALD");
   Start();
-  ASSERT_TRUE(CreateFolderPath("C:\\MORVANTEC\\ORNA"));
+  ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\ORNA"));
   TFSave fsave(mf);
   std::mt19937 random(20261208);
   const int answers[] = {kResultYes, kResultNo, kResultCancel, kResultOk};
@@ -255,26 +256,26 @@ TEST_F(MainWindowTest, RandomClicksOnBothWindowsStayDefined) {
   const char* texts[] = {"", "C:\\MORVANTEC\\ORNA", "rel", "Q:\\x", "D:\\MORVANTEC", "C:\\a\\b"};
   mf.onInstallRun = [&] {
     mf.ShowRunning(2);
-    RunGuarded([&] { fsave.SetFolder("C:\\MORVANTEC\\ORNA\\"); });
+    RunGuarded(port, [&] { fsave.SetFolder("C:\\MORVANTEC\\ORNA\\"); });
     port.onShowModal = [&](Form&) {
       for (int i = 0; i < 5 && !fsave.closeRequested; ++i) {
         fsave.edNF.text = texts[random() % 6];
         switch (random() % 4) {
           case 0:
-            RunGuarded([&] { fsave.btVAClick(); });
+            RunGuarded(port, [&] { fsave.btVAClick(); });
             break;
           case 1:
-            RunGuarded([&] { fsave.btANClick(); });
+            RunGuarded(port, [&] { fsave.btANClick(); });
             break;
           case 2:
-            RunGuarded([&] { fsave.lists().OpenRow(static_cast<int>(random() % 4)); });
+            RunGuarded(port, [&] { fsave.lists().OpenRow(static_cast<int>(random() % 4)); });
             break;
           default:
             break;  // the close box, when the script ends
         }
       }
     };
-    Ui().ShowModal(fsave);
+    port.ShowModal(fsave);
     mf.ShowDone(random() % 2 == 0, random() % 2 == 0);
   };
   auto onPage = [&](const Control& c) {
@@ -282,7 +283,8 @@ TEST_F(MainWindowTest, RandomClicksOnBothWindowsStayDefined) {
     if (c.parent == &mf.Pan_2) return mf.IsAbove(mf.Pan_2, mf.Pan_1) || !mf.Pan_1.visible;
     return true;
   };
-  const StringList mediumBefore = ListFolder("D:\\MORVANTEC", "*.*", ListKinds::Both);
+  const StringList mediumBefore =
+      ListFolder(mf.services(), "D:\\MORVANTEC", "*.*", ListKinds::Both);
   for (int step = 0; step < 400; ++step) {
     mf.closeRequested = false;
     switch (random() % 7) {
@@ -291,28 +293,28 @@ TEST_F(MainWindowTest, RandomClicksOnBothWindowsStayDefined) {
         Control& box = mf.Box(ProductCatalogue()[random() % 18].code);
         if (!onPage(box)) break;
         box.checked = !box.checked;
-        RunGuarded([&] { mf.ckClick(); });
+        RunGuarded(port, [&] { mf.ckClick(); });
         break;
       }
       case 2:
-        if (onPage(mf.btIns)) RunGuarded([&] { mf.btInsClick(); });
+        if (onPage(mf.btIns)) RunGuarded(port, [&] { mf.btInsClick(); });
         break;
       case 3: {
         const int item = static_cast<int>(random() % 2);
         if (!onPage(mf.rgAR) || item == mf.rgAR.itemIndex) break;
         mf.rgAR.itemIndex = item;
-        RunGuarded([&] { mf.rgARClick(); });
+        RunGuarded(port, [&] { mf.rgARClick(); });
         break;
       }
       case 4:
         if (onPage(mf.btCont) && !mf.IsAbove(mf.btIns, mf.btCont))
-          RunGuarded([&] { mf.btContClick(); });
+          RunGuarded(port, [&] { mf.btContClick(); });
         break;
       case 5:
-        if (onPage(mf.btRac)) RunGuarded([&] { mf.btRacClick(); });
+        if (onPage(mf.btRac)) RunGuarded(port, [&] { mf.btRacClick(); });
         break;
       default:
-        RunGuarded([&] { mf.btannClick(); });
+        RunGuarded(port, [&] { mf.btannClick(); });
         break;
     }
     bool anyChecked = false;
@@ -325,7 +327,7 @@ TEST_F(MainWindowTest, RandomClicksOnBothWindowsStayDefined) {
   }
   // Only the general error box's known text ever appears, and the medium is untouched.
   for (const std::string& e : port.errors) EXPECT_EQ(e, "Impossible de créer le répertoire.");
-  EXPECT_EQ(ListFolder("D:\\MORVANTEC", "*.*", ListKinds::Both), mediumBefore);
+  EXPECT_EQ(ListFolder(mf.services(), "D:\\MORVANTEC", "*.*", ListKinds::Both), mediumBefore);
 }
 
 }  // namespace

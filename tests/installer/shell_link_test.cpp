@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include <unistd.h>
+#include "platform/testing/temp_drives.h"
+#include "support/files.h"
+#include "support/shell.h"
 
 namespace morv {
 namespace {
@@ -77,19 +76,11 @@ TEST(ShellLinkTest, TextConversions) {
 
 // An independent reader of the format, where the machine has one.
 TEST(ShellLinkTest, IndependentReaderFindsTargetAndWorkingFolder) {
-  if (std::system("command -v lnkinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "lnkinfo missing";
-  char path[] = "/tmp/linkXXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const std::string bytes = BuildShellLink(Sample());
-  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-  close(fd);
-  const std::string out = std::string(path) + ".txt";
-  ASSERT_EQ(std::system(("lnkinfo " + std::string(path) + " > " + out).c_str()), 0);
-  std::ifstream in(out);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(path);
-  std::remove(out.c_str());
+  if (!HaveTool("lnkinfo")) GTEST_SKIP() << "lnkinfo missing";
+  TempDrives drives;
+  const std::string path = drives.root() + "/sample.lnk";
+  WriteHostFile(path, BuildShellLink(Sample()));
+  const std::string text = ShOutput("lnkinfo " + Quote(path));
   EXPECT_NE(text.find("Local path\t\t\t: C:\\MORVANTEC\\T_VOLARE Démo\\T_VOLARE.exe"),
             std::string::npos)
       << text;

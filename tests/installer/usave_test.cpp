@@ -19,9 +19,9 @@ class DestinationDialogTest : public ::testing::Test {
   void SetUp() override {
     ResetGlobals();
     drives.MapDrive('D');
-    ASSERT_TRUE(CreateFolderPath("D:\\MORVANTEC\\T_VOLARE"));
+    ASSERT_TRUE(CreateFolderPath(drives.platform(), "D:\\MORVANTEC\\T_VOLARE"));
     SourceRoot = "D:\\MORVANTEC";
-    ASSERT_TRUE(CreateFolderPath("C:\\MORVANTEC\\X\\Sous"));
+    ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\X\\Sous"));
     drives.WriteFile("C:\\MORVANTEC\\X\\fichier.txt", "x");
     fsave = std::make_unique<TFSave>(mf);
     fsave->SetFolder("C:\\MORVANTEC\\X\\");
@@ -33,14 +33,13 @@ class DestinationDialogTest : public ::testing::Test {
       fsave->edNF.text = text;
       script();
     };
-    Ui().ShowModal(*fsave);
+    port.ShowModal(*fsave);
   }
-  bool Exists(const std::string& path) { return FolderExists(path); }
+  bool Exists(const std::string& path) { return FolderExists(drives.platform(), path); }
 
   TempDrives drives;
   ScriptedPort port;
-  ScopedUi ui{&port};
-  TMF mf;
+  TMF mf{drives.platform(), port};
   std::unique_ptr<TFSave> fsave;
 };
 
@@ -63,14 +62,14 @@ TEST_F(DestinationDialogTest, LayoutAndTheCallersProtocol) {
   // The caller's trailing backslash is gone from the result and the field.
   EXPECT_EQ(mf.DestDir, "C:\\MORVANTEC\\X");
   EXPECT_EQ(fsave->edNF.text, "C:\\MORVANTEC\\X");
-  EXPECT_EQ(Sys().CurrentFolder(), "C:\\MORVANTEC\\X");
+  EXPECT_EQ(drives.platform().CurrentFolder(), "C:\\MORVANTEC\\X");
   // Typing changes neither the list nor the result; setting the same folder
   // again (any case) leaves them, while the current folder follows the list.
   fsave->edNF.text = "tapé";
-  ASSERT_TRUE(Sys().SetCurrentFolder("D:\\").ok());
+  ASSERT_TRUE(drives.platform().SetCurrentFolder("D:\\").ok());
   fsave->SetFolder("c:\\morvantec\\x");
   EXPECT_EQ(fsave->edNF.text, "tapé");
-  EXPECT_EQ(Sys().CurrentFolder(), "C:\\MORVANTEC\\X");
+  EXPECT_EQ(drives.platform().CurrentFolder(), "C:\\MORVANTEC\\X");
   // Opening a root gives the root with its backslash.
   fsave->lists().OpenRow(0);
   EXPECT_EQ(mf.DestDir, "C:\\");
@@ -134,7 +133,7 @@ TEST_F(DestinationDialogTest, AnswersThatKeepTheDialogOpen) {
     mf.DestDir = "avant";
     bool stayedOpen = false;
     Show(c.text, [&] {
-      RunGuarded([&] { fsave->btVAClick(); });
+      RunGuarded(port, [&] { fsave->btVAClick(); });
       stayedOpen = !fsave->closeRequested;
       fsave->btANClick();
     });

@@ -9,15 +9,12 @@
 
 #include "platform/posix/mounts.h"
 #include "platform/testing/temp_drives.h"
+#include "support/shell.h"
 
 namespace morv {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Have(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null").c_str()) == 0;
-}
 
 // An image of folder, made by xorriso as the medium script makes it.
 std::string MakeImage(const std::string& folder, const std::string& image, const std::string& label,
@@ -42,7 +39,7 @@ void SetPrimaryLabel(const std::string& image, std::string label) {
 class CdImage : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Have("xorriso")) GTEST_SKIP() << "xorriso is missing: run scripts/install-deps.sh";
+    if (!HaveTool("xorriso")) GTEST_SKIP() << "xorriso is missing: run scripts/install-deps.sh";
     content_ = drives_.root() + "/content";
     fs::create_directories(content_ + "/MORVANTEC");
     std::ofstream(content_ + "/MORVANTEC/licence.txt") << "Licence\r\n";
@@ -94,7 +91,7 @@ TEST_F(CdImage, MountTableNamesTheImageOrDevice) {
 }
 
 TEST_F(CdImage, FuseisoMountIsACdRomWithItsLabelAndReadOnlyFiles) {
-  if (!Have("fuseiso") || !Have("fusermount") || access("/dev/fuse", R_OK | W_OK) != 0)
+  if (!HaveTool("fuseiso") || !HaveTool("fusermount") || access("/dev/fuse", R_OK | W_OK) != 0)
     GTEST_SKIP() << "fuseiso or /dev/fuse is missing";
   // Mounted as a user mounts it: fuseiso keeps the image in its own table.
   const std::string mount = drives_.root() + "/mnt";

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/testing/temp_drives.h"
+#include "support/files.h"
 
 namespace morv {
 namespace {
@@ -21,22 +22,12 @@ std::set<std::string> Names(const std::vector<DirEntry>& entries) {
 // Linux says "normal" when no bit is set.
 uint32_t Marks(uint32_t attributes) { return attributes & ~(kAttrArchive | kAttrNormal); }
 
-std::string Read(Platform& p, const std::string& path) {
-  std::unique_ptr<ReadableFile> f;
-  if (!p.OpenForRead(path, &f).ok()) return "<missing>";
-  std::string out;
-  char buf[7];
-  size_t got = 0;
-  while (f->Read(buf, sizeof buf, &got).ok() && got > 0) out.append(buf, got);
-  return out;
-}
-
 TEST(Names, FoundWithoutRegardToCase) {
   TempDrives t;
   Platform& p = t.platform();
   t.WriteFile("C:\\Été\\Licence.TXT", "texte");
-  EXPECT_EQ(Read(p, "c:\\ÉTÉ\\licence.txt"), "texte");
-  EXPECT_EQ(Read(p, "C:\\été\\LICENCE.txt"), "texte");
+  EXPECT_EQ(ReadInPieces(p, "c:\\ÉTÉ\\licence.txt"), "texte");
+  EXPECT_EQ(ReadInPieces(p, "C:\\été\\LICENCE.txt"), "texte");
 
   // Writing over another-case name replaces that file.
   std::unique_ptr<WritableFile> w;
@@ -57,7 +48,7 @@ TEST(Names, FoundWithoutRegardToCase) {
 
   // A name added behind the platform's back is found too.
   t.WriteFile("C:\\Été\\Nouveau.txt", "n");
-  EXPECT_EQ(Read(p, "C:\\ÉTÉ\\NOUVEAU.TXT"), "n");
+  EXPECT_EQ(ReadInPieces(p, "C:\\ÉTÉ\\NOUVEAU.TXT"), "n");
 
   // A name under a file cannot exist.
   uint32_t a = 0;

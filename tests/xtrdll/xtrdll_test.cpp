@@ -23,6 +23,9 @@
 
 #include "platform/fault_platform.h"
 #include "platform/testing/temp_drives.h"
+#include "support/files.h"
+#include "support/scoped.h"
+#include "support/shell.h"
 
 namespace morv {
 namespace {
@@ -109,44 +112,25 @@ struct Job {
   }
 };
 
-void Sh(const std::string& command) {
-  ASSERT_EQ(std::system(("{ set -e; " + command + "; } >/dev/null 2>&1").c_str()), 0) << command;
-}
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-void Put(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string Get(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // n passwords that every entry of an encrypted archive refuses at its check
 // byte. A wrong password passes that one-byte check once in 256 tries; such
 // a password would decrypt to garbage and fail later, as a corrupt entry.
 std::vector<std::string> WrongPasswords(const fs::path& zip, size_t n) {
-  const fs::path list = zip.string() + ".wrong";
-  Sh("python3 -c \"import zipfile,sys\n"
-     "z=zipfile.ZipFile(sys.argv[1])\n"
-     "def refused(p):\n"
-     " for i in z.infolist():\n"
-     "  try:\n"
-     "   z.open(i,pwd=p.encode()).close()\n"
-     "   return False\n"
-     "  except RuntimeError:\n"
-     "   pass\n"
-     " return True\n"
-     "print('\\n'.join([p for p in ('faux%d'%k for k in range(64)) if "
-     "refused(p)][:int(sys.argv[2])]))\" " +
-     Quote(zip) + " " + std::to_string(n) + " > " + Quote(list));
+  std::istringstream in(
+      ShOutput("python3 -c \"import zipfile,sys\n"
+               "z=zipfile.ZipFile(sys.argv[1])\n"
+               "def refused(p):\n"
+               " for i in z.infolist():\n"
+               "  try:\n"
+               "   z.open(i,pwd=p.encode()).close()\n"
+               "   return False\n"
+               "  except RuntimeError:\n"
+               "   pass\n"
+               " return True\n"
+               "print('\\n'.join([p for p in ('faux%d'%k for k in range(64)) if "
+               "refused(p)][:int(sys.argv[2])]))\" " +
+               Quote(zip) + " " + std::to_string(n)));
   std::vector<std::string> words;
-  std::istringstream in(Get(list));
   for (std::string w; std::getline(in, w);) words.push_back(w);
   return words;
 }
@@ -156,7 +140,7 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     std::string rel = fs::relative(e.path(), root).string();
-    out[rel] = e.is_directory() ? "/" : Get(e.path());
+    out[rel] = e.is_directory() ? "/" : ReadHostFile(e.path());
   }
   return out;
 }
@@ -189,18 +173,18 @@ class XtrDllTest : public ::testing::Test {
     host_ = fs::path(drives_.MapDrive('D'));
     fs::create_directories(host_ / "out");
     fs::create_directories(host_ / "zips");
-    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\out").ok());
+    ASSERT_TRUE(drives_.platform().SetCurrentFolder("D:\\out").ok());
   }
 
   // A source tree with nested folders, empty, binary and multi-megabyte files.
   fs::path MakeSource() {
     fs::path src = host_ / "src";
-    Put(src / "lisezmoi.txt", Text(5000, 1));
-    Put(src / "vide.txt", "");
-    Put(src / "doc" / "guide.txt", Text(70000, 2));
-    Put(src / "doc" / "images" / "logo.bin", Noise(40000, 3));
-    Put(src / "doc" / "images" / "grand.dat", Text(3 << 20, 4));
-    Put(src / "prog" / "a" / "b" / "c" / "profond.ini", "[x]\r\ny=1\r\n");
+    WriteHostFile(src / "lisezmoi.txt", Text(5000, 1));
+    WriteHostFile(src / "vide.txt", "");
+    WriteHostFile(src / "doc" / "guide.txt", Text(70000, 2));
+    WriteHostFile(src / "doc" / "images" / "logo.bin", Noise(40000, 3));
+    WriteHostFile(src / "doc" / "images" / "grand.dat", Text(3 << 20, 4));
+    WriteHostFile(src / "prog" / "a" / "b" / "c" / "profond.ini", "[x]\r\ny=1\r\n");
     return src;
   }
 
@@ -220,19 +204,22 @@ class XtrDllTest : public ::testing::Test {
   }
 
   TempDrives drives_;
+  // The library finds its platform as the process's.
+  ScopedSys library_{drives_.platform()};
   fs::path host_;
 };
 
 TEST_F(XtrDllTest, ReachedThroughTheModuleService) {
   ModuleHandle module = nullptr;
-  ASSERT_TRUE(Sys().LoadModule("xtrdll.dll", &module).ok());
-  auto version =
-      reinterpret_cast<GetXtrDllVersionFn>(Sys().FindEntryPoint(module, "GetXtrDllVersion"));
-  auto exec = reinterpret_cast<XtrDllExecFn>(Sys().FindEntryPoint(module, "XtrDllExec"));
+  ASSERT_TRUE(drives_.platform().LoadModule("xtrdll.dll", &module).ok());
+  auto version = reinterpret_cast<GetXtrDllVersionFn>(
+      drives_.platform().FindEntryPoint(module, "GetXtrDllVersion"));
+  auto exec =
+      reinterpret_cast<XtrDllExecFn>(drives_.platform().FindEntryPoint(module, "XtrDllExec"));
   ASSERT_NE(version, nullptr);
   ASSERT_NE(exec, nullptr);
   EXPECT_GE(version(), 170);
-  Put(host_ / "src" / "a.txt", "alpha");
+  WriteHostFile(host_ / "src" / "a.txt", "alpha");
   Sh("cd " + Quote(host_ / "src") + " && zip -q " + Quote(Zip("m.zip")) + " a.txt");
   const std::string archive = "D:\\zips\\m.zip";
   UnzipRequest r{};
@@ -245,11 +232,19 @@ TEST_F(XtrDllTest, ReachedThroughTheModuleService) {
   r.archive = archive.c_str();
   r.check = kUnzipRequestCheck;
   EXPECT_EQ(exec(&r), 1);
-  Sys().UnloadModule(module);
-  EXPECT_EQ(Get(host_ / "out" / "a.txt"), "alpha");
-  // A request without the check value is not a request.
+  drives_.platform().UnloadModule(module);
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "a.txt"), "alpha");
+  // A request without the check value is not a request; without a platform
+  // for the process the library extracts nothing and throws nothing.
   r.check = 0;
   EXPECT_EQ(exec(&r), 0);
+  r.check = kUnzipRequestCheck;
+  fs::remove(host_ / "out" / "a.txt");
+  {
+    ScopedSys none(nullptr);
+    EXPECT_EQ(exec(&r), 0);
+  }
+  EXPECT_FALSE(fs::exists(host_ / "out" / "a.txt"));
 }
 
 // Every tool's archives extract to exactly what unzip gives, whole or one
@@ -314,11 +309,11 @@ TEST_F(XtrDllTest, TreesMatchUnzipForEveryTool) {
       if (content != "/") {
         EXPECT_EQ(got[rel], content) << rel;
       }
-    EXPECT_EQ(Sys().CurrentFolder(), "D:\\out");
+    EXPECT_EQ(drives_.platform().CurrentFolder(), "D:\\out");
   }
 
   // Data in front of the archive (a self-extractor stub) moves every offset.
-  Put(Zip("sfx.zip"), Noise(1000, 8) + Get(Zip("deflated.zip")));
+  WriteHostFile(Zip("sfx.zip"), Noise(1000, 8) + ReadHostFile(Zip("deflated.zip")));
   ClearOut();
   Job sfx;
   sfx.archive = "D:\\zips\\sfx.zip";
@@ -327,20 +322,20 @@ TEST_F(XtrDllTest, TreesMatchUnzipForEveryTool) {
 
   // zip streams standard input as ZIP64: its end records and extra fields.
   Sh("cat " + Quote(src / "doc" / "guide.txt") + " | zip -q " + Quote(Zip("z64.zip")) + " -");
-  ASSERT_NE(Get(Zip("z64.zip")).find(std::string("PK\x06\x06", 4)), std::string::npos);
+  ASSERT_NE(ReadHostFile(Zip("z64.zip")).find(std::string("PK\x06\x06", 4)), std::string::npos);
   ClearOut();
   Job z64;
   z64.archive = "D:\\zips\\z64.zip";
   z64.specs = {"-"};
   EXPECT_EQ(z64.Run(), 1);
   EXPECT_EQ(Tree(host_ / "out"), Unzip(Zip("z64.zip")));
-  EXPECT_EQ(Get(host_ / "out" / "-"), Get(src / "doc" / "guide.txt"));
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "-"), ReadHostFile(src / "doc" / "guide.txt"));
 }
 
 TEST_F(XtrDllTest, SwitchesAndBaseFolder) {
-  Put(host_ / "src" / "doc" / "a.txt", "nouveau a");
-  Put(host_ / "src" / "doc" / "b.txt", "nouveau b");
-  Put(host_ / "src" / "c.txt", "nouveau c");
+  WriteHostFile(host_ / "src" / "doc" / "a.txt", "nouveau a");
+  WriteHostFile(host_ / "src" / "doc" / "b.txt", "nouveau b");
+  WriteHostFile(host_ / "src" / "c.txt", "nouveau c");
   Sh("cd " + Quote(host_ / "src") + " && touch -d '2020-06-01 12:00:00' doc/a.txt doc/b.txt c.txt" +
      " && zip -q -r " + Quote(Zip("s.zip")) + " .");
   auto job = [&](auto tweak) {
@@ -355,17 +350,17 @@ TEST_F(XtrDllTest, SwitchesAndBaseFolder) {
   // Without folder names, entries land flat.
   Job flat = job([](Job& j) { j.dirNames = false; });
   EXPECT_EQ(flat.Run(), 3);
-  EXPECT_EQ(Get(host_ / "out" / "a.txt"), "nouveau a");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "a.txt"), "nouveau a");
   EXPECT_FALSE(fs::exists(host_ / "out" / "doc"));
 
   // Without overwrite: asked first (answer no: skipped), then answer yes.
-  Put(host_ / "out" / "c.txt", "ancien c");
+  WriteHostFile(host_ / "out" / "c.txt", "ancien c");
   Job keep = job([](Job& j) {
     j.overwrite = false;
     j.specs = {"c.txt"};
   });
   EXPECT_EQ(keep.Run(), 0);
-  EXPECT_EQ(Get(host_ / "out" / "c.txt"), "ancien c");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "c.txt"), "ancien c");
   ASSERT_EQ(keep.rec.Count(kActionOverwrite), 1);
   ASSERT_EQ(keep.rec.Count(kActionSkipped), 1);
   EXPECT_EQ(keep.rec.Of(kActionSkipped)[0].text, "c.txt");
@@ -375,26 +370,26 @@ TEST_F(XtrDllTest, SwitchesAndBaseFolder) {
     j.rec.overwriteAnswer = 1;
   });
   EXPECT_EQ(replace.Run(), 1);
-  EXPECT_EQ(Get(host_ / "out" / "c.txt"), "nouveau c");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "c.txt"), "nouveau c");
 
   // Freshen: only older existing files are replaced; nothing is created.
   ClearOut();
-  Put(host_ / "out" / "doc" / "a.txt", "vieux a");
+  WriteHostFile(host_ / "out" / "doc" / "a.txt", "vieux a");
   fs::last_write_time(host_ / "out" / "doc" / "a.txt", older);
-  Put(host_ / "out" / "doc" / "b.txt", "récent b");
+  WriteHostFile(host_ / "out" / "doc" / "b.txt", "récent b");
   fs::last_write_time(host_ / "out" / "doc" / "b.txt", newer);
   Job fresh = job([](Job& j) { j.freshen = true; });
   EXPECT_EQ(fresh.Run(), 1);
-  EXPECT_EQ(Get(host_ / "out" / "doc" / "a.txt"), "nouveau a");
-  EXPECT_EQ(Get(host_ / "out" / "doc" / "b.txt"), "récent b");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "doc" / "a.txt"), "nouveau a");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "doc" / "b.txt"), "récent b");
   EXPECT_FALSE(fs::exists(host_ / "out" / "c.txt"));
 
   // Update: older replaced, missing created, newer kept.
   fs::last_write_time(host_ / "out" / "doc" / "a.txt", older);
   Job upd = job([](Job& j) { j.update = true; });
   EXPECT_EQ(upd.Run(), 2);
-  EXPECT_EQ(Get(host_ / "out" / "c.txt"), "nouveau c");
-  EXPECT_EQ(Get(host_ / "out" / "doc" / "b.txt"), "récent b");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "c.txt"), "nouveau c");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "doc" / "b.txt"), "récent b");
 
   // Test only: counts the sound entries, writes nothing.
   ClearOut();
@@ -406,9 +401,9 @@ TEST_F(XtrDllTest, SwitchesAndBaseFolder) {
   fs::create_directories(host_ / "ailleurs");
   Job based = job([](Job& j) { j.baseDir = "D:\\ailleurs\\"; });
   EXPECT_EQ(based.Run(), 3);
-  EXPECT_EQ(Get(host_ / "ailleurs" / "doc" / "b.txt"), "nouveau b");
+  EXPECT_EQ(ReadHostFile(host_ / "ailleurs" / "doc" / "b.txt"), "nouveau b");
   EXPECT_TRUE(fs::is_empty(host_ / "out"));
-  EXPECT_EQ(Sys().CurrentFolder(), "D:\\out");
+  EXPECT_EQ(drives_.platform().CurrentFolder(), "D:\\out");
   Job missing = job([](Job& j) { j.baseDir = "D:\\absent"; });
   EXPECT_EQ(missing.Run(), 0);
   EXPECT_EQ(missing.rec.Count(kActionMessage), 1);
@@ -431,7 +426,7 @@ TEST_F(XtrDllTest, SpecsMatchAsWindowsDoes) {
   fs::path src = host_ / "src";
   for (const char* f : {"doc/a.txt", "doc/b.txt", "doc/ab.txt", "doc/notes.md", "[x].txt", "x.txt",
                         "Lisez-Moi.TXT"})
-    Put(src / f, f);
+    WriteHostFile(src / f, f);
   Sh("cd " + Quote(src) + " && zip -q -r " + Quote(Zip("m.zip")) + " .");
   auto run = [&](std::vector<std::string> specs) {
     ClearOut();
@@ -465,26 +460,27 @@ TEST_F(XtrDllTest, SpecsMatchAsWindowsDoes) {
 // A name from a DOS-made archive is stored in code page 850; the spec comes
 // converted the way TArchive converts it.
 TEST_F(XtrDllTest, DosNamesAreFoundConverted) {
-  Sh("cd " + Quote(host_ / "zips") +
-     " && python3 -c \"import zipfile\n"
-     "z=zipfile.ZipFile('dos.zip','w')\n"
-     "i=zipfile.ZipInfo('DOC/R_SUM_.TXT',(2021,3,4,5,6,8))\n"
-     "i.create_system=0\n"
-     "z.writestr(i,'contenu')\n"
-     "z.close()\n"
-     "d=open('dos.zip','rb').read().replace(b'R_SUM_',b'R\\x90SUM\\x90')\n"
-     "open('dos.zip','wb').write(d)\"");
+  Python(
+      "import zipfile\n"
+      "z=zipfile.ZipFile('dos.zip','w')\n"
+      "i=zipfile.ZipInfo('DOC/R_SUM_.TXT',(2021,3,4,5,6,8))\n"
+      "i.create_system=0\n"
+      "z.writestr(i,'contenu')\n"
+      "z.close()\n"
+      "d=open('dos.zip','rb').read().replace(b'R_SUM_',b'R\\x90SUM\\x90')\n"
+      "open('dos.zip','wb').write(d)",
+      host_ / "zips");
   Job j;
   j.archive = "D:\\zips\\dos.zip";
   j.specs = {"doc\\résumé.txt"};
   EXPECT_EQ(j.Run(), 1);
-  EXPECT_EQ(Get(host_ / "out" / "DOC" / "RÉSUMÉ.TXT"), "contenu");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "DOC" / "RÉSUMÉ.TXT"), "contenu");
   EXPECT_EQ(j.rec.Of(kActionStartFile).at(0).text, "DOC\\RÉSUMÉ.TXT");
 }
 
 TEST_F(XtrDllTest, PasswordsFromRequestOrCallback) {
-  Put(host_ / "src" / "secret.txt", Text(20000, 9));
-  Put(host_ / "src" / "petit.txt", "chut");
+  WriteHostFile(host_ / "src" / "secret.txt", Text(20000, 9));
+  WriteHostFile(host_ / "src" / "petit.txt", "chut");
   std::string in = "cd " + Quote(host_ / "src") + " && ";
   Sh(in + "zip -q -P sesame " + Quote(Zip("p.zip")) + " secret.txt petit.txt");
   Sh(in + "zip -q -P sesame - secret.txt petit.txt | cat > " + Quote(Zip("pd.zip")));
@@ -511,7 +507,7 @@ TEST_F(XtrDllTest, PasswordsFromRequestOrCallback) {
     asked.rec.passwords = {wrongs[0], "sesame"};
     EXPECT_EQ(asked.Run(), 2);
     EXPECT_EQ(asked.rec.Count(kActionPassword), 2);
-    EXPECT_EQ(Get(host_ / "out" / "petit.txt"), "chut");
+    EXPECT_EQ(ReadHostFile(host_ / "out" / "petit.txt"), "chut");
 
     // Never the right one: asked passwordReqCount times per entry, skipped.
     ClearOut();
@@ -536,11 +532,12 @@ TEST_F(XtrDllTest, LongLocalExtraFieldsMoveTheData) {
   std::string list;
   for (int i = 0; i < 150; ++i) {
     const std::string name = "p" + std::to_string(i) + ".txt";
-    Put(src / name, Text(5 + size_t(i % 7) * 9, unsigned(i)));
+    WriteHostFile(src / name, Text(5 + size_t(i % 7) * 9, unsigned(i)));
     list += " " + name;
   }
   // Pads entry i's local extra field with 4 + 2i bytes and moves the offsets.
-  Put(host_ / "pad.py",
+  WriteHostFile(
+      host_ / "pad.py",
       "import struct,sys\n"
       "raw=open(sys.argv[1],'rb').read()\n"
       "end=raw.rfind(b'PK\\x05\\x06')\n"
@@ -594,27 +591,28 @@ TEST_F(XtrDllTest, LongLocalExtraFieldsMoveTheData) {
 // bit; a symbolic link comes out as a file holding its text, and a link
 // already in the way is replaced, never followed.
 TEST_F(XtrDllTest, UnixModesLeaveReplaceableFilesAndLinksStayText) {
-  Sh("cd " + Quote(host_ / "zips") +
-     " && python3 -c \"import zipfile\n"
-     "z=zipfile.ZipFile('modes.zip','w')\n"
-     "for n,m in [('lecture.txt',0o444),('prog',0o555),('moi.txt',0o400),('suid',0o4755),"
-     "('tout',0o7777),('normal.txt',0o644)]:\n"
-     " i=zipfile.ZipInfo(n)\n"
-     " i.create_system=3\n"
-     " i.external_attr=(0o100000|m)<<16\n"
-     " z.writestr(i,n)\n"
-     "i=zipfile.ZipInfo('lien')\n"
-     "i.create_system=3\n"
-     "i.external_attr=0o120777<<16\n"
-     "z.writestr(i,'../dehors.txt')\n"
-     "z.close()\"");
+  Python(
+      "import zipfile\n"
+      "z=zipfile.ZipFile('modes.zip','w')\n"
+      "for n,m in [('lecture.txt',0o444),('prog',0o555),('moi.txt',0o400),('suid',0o4755),"
+      "('tout',0o7777),('normal.txt',0o644)]:\n"
+      " i=zipfile.ZipInfo(n)\n"
+      " i.create_system=3\n"
+      " i.external_attr=(0o100000|m)<<16\n"
+      " z.writestr(i,n)\n"
+      "i=zipfile.ZipInfo('lien')\n"
+      "i.create_system=3\n"
+      "i.external_attr=0o120777<<16\n"
+      "z.writestr(i,'../dehors.txt')\n"
+      "z.close()",
+      host_ / "zips");
   // Info-ZIP stores a link as a link with -y.
   fs::create_directories(host_ / "src");
-  Put(host_ / "src" / "cible.txt", "cible");
+  WriteHostFile(host_ / "src" / "cible.txt", "cible");
   fs::create_symlink("../../dehors.txt", host_ / "src" / "lien2");
   Sh("cd " + Quote(host_ / "src") + " && chmod 444 cible.txt && zip -q -y " +
      Quote(Zip("links.zip")) + " cible.txt lien2");
-  Put(host_ / "dehors.txt", "à garder");
+  WriteHostFile(host_ / "dehors.txt", "à garder");
   fs::create_symlink(host_ / "dehors.txt", host_ / "out" / "lien");
 
   const std::map<std::string, mode_t> execs = {
@@ -636,13 +634,13 @@ TEST_F(XtrDllTest, UnixModesLeaveReplaceableFilesAndLinksStayText) {
       EXPECT_NE(st.st_mode & S_IWUSR, 0u) << name;
       EXPECT_EQ(st.st_mode & 0111, exec) << name;
       uint32_t attributes = 0;
-      ASSERT_TRUE(Sys().GetAttributes("D:\\out\\" + name, &attributes).ok());
+      ASSERT_TRUE(drives_.platform().GetAttributes("D:\\out\\" + name, &attributes).ok());
       EXPECT_EQ(attributes & kAttrReadOnly, 0u) << name;
     }
   }
-  EXPECT_EQ(Get(host_ / "out" / "lien"), "../dehors.txt");
-  EXPECT_EQ(Get(host_ / "out" / "lien2"), "../../dehors.txt");
-  EXPECT_EQ(Get(host_ / "dehors.txt"), "à garder");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "lien"), "../dehors.txt");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "lien2"), "../../dehors.txt");
+  EXPECT_EQ(ReadHostFile(host_ / "dehors.txt"), "à garder");
 }
 
 // The directory kept between requests belongs to each request: one made
@@ -652,11 +650,11 @@ TEST_F(XtrDllTest, KeptDirectoryIsSafe) {
   fs::path src = host_ / "src";
   std::string few, many;
   for (int i = 0; i < 5; ++i) {
-    Put(src / ("a" + std::to_string(i) + ".txt"), Text(100 + size_t(i), unsigned(i)));
+    WriteHostFile(src / ("a" + std::to_string(i) + ".txt"), Text(100 + size_t(i), unsigned(i)));
     few += " a" + std::to_string(i) + ".txt";
   }
   for (int i = 0; i < 300; ++i) {
-    Put(src / "b" / ("b" + std::to_string(i) + ".txt"), std::to_string(i));
+    WriteHostFile(src / "b" / ("b" + std::to_string(i) + ".txt"), std::to_string(i));
     many += " b/b" + std::to_string(i) + ".txt";
   }
   Sh("cd " + Quote(src) + " && zip -q " + Quote(Zip("few.zip")) + few + " && zip -q " +
@@ -677,20 +675,21 @@ TEST_F(XtrDllTest, KeptDirectoryIsSafe) {
   EXPECT_TRUE(nested);
   for (int i = 0; i < 5; ++i) {
     const std::string name = "a" + std::to_string(i) + ".txt";
-    EXPECT_EQ(Get(host_ / "out" / name), Get(src / name)) << name;
+    EXPECT_EQ(ReadHostFile(host_ / "out" / name), ReadHostFile(src / name)) << name;
   }
   EXPECT_EQ(Tree(host_ / "out").size(), 5u);
-  EXPECT_EQ(Get(host_ / "ailleurs" / "b" / "b299.txt"), "299");
+  EXPECT_EQ(ReadHostFile(host_ / "ailleurs" / "b" / "b299.txt"), "299");
 
   // Twins: the second has another directory, the same length and stamp.
-  Sh("cd " + Quote(host_ / "zips") +
-     " && python3 -c \"import zipfile,os\n"
-     "def make(name,entries):\n"
-     " with zipfile.ZipFile(name,'w') as z:\n"
-     "  for n,d in entries: z.writestr(zipfile.ZipInfo(n,(2020,5,6,7,8,10)),d)\n"
-     "make('un.zip',[('a.txt','aaaaaa'),('bb.txt','bbbbb')])\n"
-     "make('deux.zip',[('abcdefg.txt','x'*(os.path.getsize('un.zip')-120))])\n"
-     "for n in ('un.zip','deux.zip'): os.utime(n,(1600000000,1600000000))\"");
+  Python(
+      "import zipfile,os\n"
+      "def make(name,entries):\n"
+      " with zipfile.ZipFile(name,'w') as z:\n"
+      "  for n,d in entries: z.writestr(zipfile.ZipInfo(n,(2020,5,6,7,8,10)),d)\n"
+      "make('un.zip',[('a.txt','aaaaaa'),('bb.txt','bbbbb')])\n"
+      "make('deux.zip',[('abcdefg.txt','x'*(os.path.getsize('un.zip')-120))])\n"
+      "for n in ('un.zip','deux.zip'): os.utime(n,(1600000000,1600000000))",
+      host_ / "zips");
   ASSERT_EQ(fs::file_size(Zip("un.zip")), fs::file_size(Zip("deux.zip")));
   fs::copy_file(Zip("un.zip"), Zip("twin.zip"));
   fs::last_write_time(Zip("twin.zip"), fs::last_write_time(Zip("un.zip")));
@@ -704,7 +703,7 @@ TEST_F(XtrDllTest, KeptDirectoryIsSafe) {
   second.archive = "D:\\zips\\twin.zip";
   second.specs = {"abcdefg.txt"};
   EXPECT_EQ(second.Run(), 1);
-  EXPECT_EQ(Get(host_ / "out" / "abcdefg.txt"),
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "abcdefg.txt"),
             std::string(fs::file_size(Zip("deux.zip")) - 120, 'x'));
 }
 
@@ -712,8 +711,8 @@ TEST_F(XtrDllTest, KeptDirectoryIsSafe) {
 // UTF-8, in the ANSI code page (1252) or in the OEM one (850), as Windows
 // tools write them; given with the request or through the callback.
 TEST_F(XtrDllTest, AccentedPasswordsMatchWindowsTools) {
-  Put(host_ / "src" / "secret.txt", Text(3000, 11));
-  Put(host_ / "src" / "petit.txt", "chut");
+  WriteHostFile(host_ / "src" / "secret.txt", Text(3000, 11));
+  WriteHostFile(host_ / "src" / "petit.txt", "chut");
   std::string in = "cd " + Quote(host_ / "src") + " && zip -q -P ";
   Sh(in + "'été' " + Quote(Zip("utf8.zip")) + " secret.txt petit.txt");
   Sh(in + "\"$(printf '\\351t\\351')\" " + Quote(Zip("ansi.zip")) + " secret.txt petit.txt");
@@ -725,14 +724,15 @@ TEST_F(XtrDllTest, AccentedPasswordsMatchWindowsTools) {
     given.archive = "D:\\zips\\" + name;
     given.password = "été";
     EXPECT_EQ(given.Run(), 2);
-    EXPECT_EQ(Get(host_ / "out" / "secret.txt"), Get(host_ / "src" / "secret.txt"));
+    EXPECT_EQ(ReadHostFile(host_ / "out" / "secret.txt"),
+              ReadHostFile(host_ / "src" / "secret.txt"));
     ClearOut();
     Job asked;
     asked.archive = "D:\\zips\\" + name;
     asked.rec.passwords = {"été"};
     EXPECT_EQ(asked.Run(), 2);
     EXPECT_EQ(asked.rec.Count(kActionPassword), 1);
-    EXPECT_EQ(Get(host_ / "out" / "petit.txt"), "chut");
+    EXPECT_EQ(ReadHostFile(host_ / "out" / "petit.txt"), "chut");
   }
 }
 
@@ -757,16 +757,17 @@ TEST_F(XtrDllTest, StampSetByPathWhenTheFileCannotTakeIt) {
       *f = std::move(file);
       return st;
     }
-  } plain(&Sys());
-  Sh("cd " + Quote(host_ / "zips") +
-     " && python3 -c \"import zipfile\n"
-     "zipfile.ZipFile('s.zip','w').writestr(zipfile.ZipInfo('s.txt',(2001,9,8,7,6,4)),'s')\"");
-  Platform* real = &Sys();
-  SetSys(&plain);
-  Job j;
-  j.archive = "D:\\zips\\s.zip";
-  EXPECT_EQ(j.Run(), 1);
-  SetSys(real);
+  } plain(&drives_.platform());
+  Python(
+      "import zipfile\n"
+      "zipfile.ZipFile('s.zip','w').writestr(zipfile.ZipInfo('s.txt',(2001,9,8,7,6,4)),'s')",
+      host_ / "zips");
+  {
+    ScopedSys library(plain);
+    Job j;
+    j.archive = "D:\\zips\\s.zip";
+    EXPECT_EQ(j.Run(), 1);
+  }
   std::tm tm{4, 6, 7, 8, 8, 101, 0, 0, -1, 0, nullptr};
   struct stat st {};
   ASSERT_EQ(stat((host_ / "out" / "s.txt").c_str(), &st), 0);
@@ -774,22 +775,23 @@ TEST_F(XtrDllTest, StampSetByPathWhenTheFileCannotTakeIt) {
 }
 
 TEST_F(XtrDllTest, UnsafeNamesNeverLeaveTheTarget) {
-  Sh("cd " + Quote(host_ / "zips") +
-     " && python3 -c \"import zipfile\n"
-     "z=zipfile.ZipFile('t.zip','w')\n"
-     "for n in ['../evil.txt','a/../../evil2.txt','/abs/root.txt','C:/drive.txt','ok/bon.txt']:\n"
-     " z.writestr(n,n)\n"
-     "z.close()\"");
+  Python(
+      "import zipfile\n"
+      "z=zipfile.ZipFile('t.zip','w')\n"
+      "for n in ['../evil.txt','a/../../evil2.txt','/abs/root.txt','C:/drive.txt','ok/bon.txt']:\n"
+      " z.writestr(n,n)\n"
+      "z.close()",
+      host_ / "zips");
   // python keeps the names as given; check it did.
-  ASSERT_NE(Get(Zip("t.zip")).find("../evil.txt"), std::string::npos);
+  ASSERT_NE(ReadHostFile(Zip("t.zip")).find("../evil.txt"), std::string::npos);
   fs::create_directories(host_ / "out" / "deep");
-  ASSERT_TRUE(Sys().SetCurrentFolder("D:\\out\\deep").ok());
+  ASSERT_TRUE(drives_.platform().SetCurrentFolder("D:\\out\\deep").ok());
   Job j;
   j.archive = "D:\\zips\\t.zip";
   EXPECT_EQ(j.Run(), 3);
-  EXPECT_EQ(Get(host_ / "out" / "deep" / "abs" / "root.txt"), "/abs/root.txt");
-  EXPECT_EQ(Get(host_ / "out" / "deep" / "drive.txt"), "C:/drive.txt");
-  EXPECT_EQ(Get(host_ / "out" / "deep" / "ok" / "bon.txt"), "ok/bon.txt");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "deep" / "abs" / "root.txt"), "/abs/root.txt");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "deep" / "drive.txt"), "C:/drive.txt");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "deep" / "ok" / "bon.txt"), "ok/bon.txt");
   EXPECT_FALSE(fs::exists(host_ / "out" / "evil.txt"));
   EXPECT_FALSE(fs::exists(host_ / "evil2.txt"));
   EXPECT_FALSE(fs::exists(host_ / "out" / "evil2.txt"));
@@ -803,18 +805,18 @@ TEST_F(XtrDllTest, UnsafeNamesNeverLeaveTheTarget) {
 // Damaged or unreadable entries never replace a good file, nor leave one
 // that looks good.
 TEST_F(XtrDllTest, BadEntriesLeaveTheGoodFileAlone) {
-  Put(host_ / "src" / "f.txt", Text(300000, 5));
-  Put(host_ / "src" / "s.txt", Text(1000, 6));
+  WriteHostFile(host_ / "src" / "f.txt", Text(300000, 5));
+  WriteHostFile(host_ / "src" / "s.txt", Text(1000, 6));
   std::string in = "cd " + Quote(host_ / "src") + " && ";
   Sh(in + "zip -q " + Quote(Zip("good.zip")) + " f.txt && zip -q -0 " + Quote(Zip("stored.zip")) +
      " s.txt");
-  std::string good = Get(Zip("good.zip"));
-  std::string stored = Get(Zip("stored.zip"));
+  std::string good = ReadHostFile(Zip("good.zip"));
+  std::string stored = ReadHostFile(Zip("stored.zip"));
   // Stored data with one byte changed: a CRC mismatch.
   size_t at = stored.find(Text(1000, 6).substr(0, 40));
   ASSERT_NE(at, std::string::npos);
   stored[at + 500] ^= 0x20;
-  Put(Zip("crc.zip"), stored);
+  WriteHostFile(Zip("crc.zip"), stored);
   // Deflated data cut short: the sizes in both headers say less.
   std::string cut = good;
   uint32_t packed;
@@ -823,38 +825,39 @@ TEST_F(XtrDllTest, BadEntriesLeaveTheGoodFileAlone) {
   std::memcpy(&cut[18], &shorter, 4);
   size_t central = cut.rfind(std::string("PK\x01\x02", 4));
   std::memcpy(&cut[central + 20], &shorter, 4);
-  Put(Zip("cut.zip"), cut);
+  WriteHostFile(Zip("cut.zip"), cut);
   // Methods this library does not inflate.
   std::string deflate64 = good;
   deflate64[8] = 9;
   deflate64[central + 10] = 9;
-  Put(Zip("deflate64.zip"), deflate64);
+  WriteHostFile(Zip("deflate64.zip"), deflate64);
   std::string aes = good;  // AES: method 99 on an encrypted entry
   aes[6] |= 1;
   aes[8] = 99;
   aes[central + 8] |= 1;
   aes[central + 10] = 99;
-  Put(Zip("aes.zip"), aes);
-  Sh("cd " + Quote(host_ / "src") +
-     " && python3 -c \"import zipfile\n"
-     "for name,m in (('bz.zip',zipfile.ZIP_BZIP2),('lzma.zip',zipfile.ZIP_LZMA)):\n"
-     " z=zipfile.ZipFile('../zips/'+name,'w',m)\n"
-     " z.write('f.txt')\n"
-     " z.write('s.txt')\n"
-     " z.close()\"");
+  WriteHostFile(Zip("aes.zip"), aes);
+  Python(
+      "import zipfile\n"
+      "for name,m in (('bz.zip',zipfile.ZIP_BZIP2),('lzma.zip',zipfile.ZIP_LZMA)):\n"
+      " z=zipfile.ZipFile('../zips/'+name,'w',m)\n"
+      " z.write('f.txt')\n"
+      " z.write('s.txt')\n"
+      " z.close()",
+      host_ / "src");
 
   const std::string previous = "bon fichier d'avant";
   for (std::string name :
        {"crc.zip", "cut.zip", "deflate64.zip", "aes.zip", "bz.zip", "lzma.zip"}) {
     SCOPED_TRACE(name);
     ClearOut();
-    Put(host_ / "out" / "f.txt", previous);
-    Put(host_ / "out" / "s.txt", previous);
+    WriteHostFile(host_ / "out" / "f.txt", previous);
+    WriteHostFile(host_ / "out" / "s.txt", previous);
     Job j;
     j.archive = "D:\\zips\\" + name;
     EXPECT_EQ(j.Run(), 0);
-    EXPECT_EQ(Get(host_ / "out" / "f.txt"), previous);
-    EXPECT_EQ(Get(host_ / "out" / "s.txt"), previous);
+    EXPECT_EQ(ReadHostFile(host_ / "out" / "f.txt"), previous);
+    EXPECT_EQ(ReadHostFile(host_ / "out" / "s.txt"), previous);
     // Nothing else in the folder: no temporary file left behind.
     EXPECT_EQ(Tree(host_ / "out").size(), 2u);
     auto skipped = j.rec.Of(kActionSkipped);
@@ -874,9 +877,8 @@ TEST_F(XtrDllTest, BadEntriesLeaveTheGoodFileAlone) {
 // A full disk, a refused write or a vanished drive is reported, and the
 // previous file stays.
 TEST_F(XtrDllTest, WriteFailuresAreReported) {
-  Put(host_ / "src" / "sous" / "f.txt", Text(600000, 7));
+  WriteHostFile(host_ / "src" / "sous" / "f.txt", Text(600000, 7));
   Sh("cd " + Quote(host_ / "src") + " && zip -q " + Quote(Zip("w.zip")) + " sous/f.txt");
-  Platform* real = &Sys();
   struct Case {
     const char* name;
     void (*arm)(FaultPlatform&);
@@ -901,17 +903,17 @@ TEST_F(XtrDllTest, WriteFailuresAreReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearOut();
-    if (c.previous) Put(host_ / "out" / "sous" / "f.txt", "avant");
-    FaultPlatform fault(real);
+    if (c.previous) WriteHostFile(host_ / "out" / "sous" / "f.txt", "avant");
+    FaultPlatform fault(&drives_.platform());
     c.arm(fault);
-    SetSys(&fault);
     Job j;
     j.archive = "D:\\zips\\w.zip";
-    int32_t n = j.Run();
-    SetSys(real);
-    EXPECT_EQ(n, 0);
+    {
+      ScopedSys library(fault);
+      EXPECT_EQ(j.Run(), 0);
+    }
     if (c.previous) {
-      EXPECT_EQ(Get(host_ / "out" / "sous" / "f.txt"), "avant");
+      EXPECT_EQ(ReadHostFile(host_ / "out" / "sous" / "f.txt"), "avant");
       // No temporary file left, but on a drive that is gone it cannot be removed.
       for (const auto& [rel, content] : Tree(host_ / "out"))
         if (rel != "sous" && rel != "sous/f.txt") {
@@ -931,7 +933,8 @@ TEST_F(XtrDllTest, WriteFailuresAreReported) {
 // The directory is kept between requests, and read again once the archive changes.
 TEST_F(XtrDllTest, DirectoryCacheFollowsTheArchive) {
   fs::path src = host_ / "src";
-  for (int i = 0; i < 800; ++i) Put(src / ("f" + std::to_string(i) + ".txt"), std::to_string(i));
+  for (int i = 0; i < 800; ++i)
+    WriteHostFile(src / ("f" + std::to_string(i) + ".txt"), std::to_string(i));
   Sh("cd " + Quote(src) + " && zip -q " + Quote(Zip("c.zip")) + " *.txt");
   uint64_t directorySize = 800 * (46 + 8);
 
@@ -957,10 +960,9 @@ TEST_F(XtrDllTest, DirectoryCacheFollowsTheArchive) {
       return st;
     }
     uint64_t bytes = 0;
-  } counting(&Sys());
-  Platform* real = &Sys();
-  SetSys(&counting);
+  } counting(&drives_.platform());
   auto one = [&](const std::string& spec) {
+    ScopedSys library(counting);
     Job j;
     j.archive = "D:\\zips\\c.zip";
     j.specs = {spec};
@@ -971,32 +973,31 @@ TEST_F(XtrDllTest, DirectoryCacheFollowsTheArchive) {
   EXPECT_GT(counting.bytes, directorySize);
   EXPECT_EQ(one("f2.txt"), 1);
   EXPECT_LT(counting.bytes, 1000u);
-  EXPECT_EQ(Get(host_ / "out" / "f2.txt"), "2");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "f2.txt"), "2");
 
   // Same name, new content and size: the new directory is read.
-  Put(src / "f2.txt", "deux, remplacé");
+  WriteHostFile(src / "f2.txt", "deux, remplacé");
   fs::remove(Zip("c.zip"));
   Sh("cd " + Quote(src) + " && zip -q " + Quote(Zip("c.zip")) + " f2.txt f3.txt");
   EXPECT_EQ(one("f2.txt"), 1);
-  EXPECT_EQ(Get(host_ / "out" / "f2.txt"), "deux, remplacé");
+  EXPECT_EQ(ReadHostFile(host_ / "out" / "f2.txt"), "deux, remplacé");
   EXPECT_EQ(one("f5.txt"), 0);
-  SetSys(real);
 
   // Twins (same name, size and stamp) in two folders, named relative to the
   // current folder: each is its own archive.
   for (std::string twin : {"un", "deux"}) {
-    Put(host_ / twin / "x.txt", twin == "un" ? "AAAA" : "BBBB");
+    WriteHostFile(host_ / twin / "x.txt", twin == "un" ? "AAAA" : "BBBB");
     Sh("cd " + Quote(host_ / twin) + " && touch -d '2021-01-01 10:00' x.txt && zip -q -X c.zip " +
        "x.txt && touch -d '2021-01-01 10:00' c.zip");
   }
   ASSERT_EQ(fs::file_size(host_ / "un" / "c.zip"), fs::file_size(host_ / "deux" / "c.zip"));
   for (std::string twin : {"un", "deux", "un"}) {
-    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\" + twin).ok());
+    ASSERT_TRUE(drives_.platform().SetCurrentFolder("D:\\" + twin).ok());
     Job j;
     j.archive = "c.zip";
     j.baseDir = "D:\\out";
     EXPECT_EQ(j.Run(), 1);
-    EXPECT_EQ(Get(host_ / "out" / "x.txt"), twin == "un" ? "AAAA" : "BBBB");
+    EXPECT_EQ(ReadHostFile(host_ / "out" / "x.txt"), twin == "un" ? "AAAA" : "BBBB");
   }
 }
 
@@ -1018,7 +1019,7 @@ TEST_F(XtrDllTest, StampsFollowTheZoneOfEachRequest) {
               "," + std::to_string(tm.tm_mon + 1) + "," + std::to_string(tm.tm_mday) + "," +
               std::to_string(tm.tm_hour) + "," + std::to_string(tm.tm_min) + "," +
               std::to_string(tm.tm_sec) + ")),'x')\n";
-  Sh("cd " + Quote(host_ / "zips") + " && python3 -c \"" + script + "\"");
+  Python(script, host_ / "zips");
 
   const char* before = std::getenv("TZ");
   const std::optional<std::string> saved =

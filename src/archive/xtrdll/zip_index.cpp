@@ -26,7 +26,7 @@ bool ReadFully(ReadableFile& file, void* buffer, size_t n) {
   return true;
 }
 
-bool ZipIndex::Load(ReadableFile& file, uint64_t size, std::string* error) {
+bool ZipIndex::Load(Platform& sys, ReadableFile& file, uint64_t size, std::string* error) {
   entries_.clear();
   byName_.clear();
   byOtherReading_.clear();
@@ -99,8 +99,9 @@ bool ZipIndex::Load(ReadableFile& file, uint64_t size, std::string* error) {
     e.packedSize = values.packedSize;
     e.unpackedSize = values.unpackedSize;
     e.raw.assign(reinterpret_cast<const char*>(h + kCentralSize), c.nameLength);
-    e.name = WithBackslashes(ConvertEntryText(e.raw, e.creatorHost, e.creatorVersion, e.flags));
-    e.folded = Sys().FoldCase(e.name);
+    e.name =
+        WithBackslashes(ConvertEntryText(sys, e.raw, e.creatorHost, e.creatorVersion, e.flags));
+    e.folded = sys.FoldCase(e.name);
     byName_[e.folded].push_back(uint32_t(entries_.size()));
     entries_.push_back(std::move(e));
     pos += kCentralSize + variable;
@@ -114,8 +115,8 @@ bool ZipIndex::StillMatches(ReadableFile& file, uint64_t size) const {
          ReadFully(file, now.data(), now.size()) && now == endBytes_;
 }
 
-std::vector<uint32_t> ZipIndex::Find(std::string_view spec) const {
-  if (auto it = byName_.find(Sys().FoldCase(std::string(spec))); it != byName_.end())
+std::vector<uint32_t> ZipIndex::Find(Platform& sys, std::string_view spec) const {
+  if (auto it = byName_.find(sys.FoldCase(std::string(spec))); it != byName_.end())
     return it->second;
   if (!otherReadingsMade_) {
     otherReadingsMade_ = true;
@@ -123,7 +124,7 @@ std::vector<uint32_t> ZipIndex::Find(std::string_view spec) const {
       const ZipEntry& e = entries_[i];
       for (CodePageMode mode : {CodePageMode::Oem, CodePageMode::None}) {
         std::string name = WithBackslashes(
-            ConvertEntryText(e.raw, e.creatorHost, e.creatorVersion, e.flags, mode));
+            ConvertEntryText(sys, e.raw, e.creatorHost, e.creatorVersion, e.flags, mode));
         if (name != e.name) byOtherReading_[std::move(name)].push_back(i);
       }
     }

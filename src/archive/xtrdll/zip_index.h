@@ -18,7 +18,7 @@ namespace morv::xtr {
 
 struct ZipEntry {
   std::string name;    // converted like TArchive's EntryName, "\" separators
-  std::string folded;  // name under Sys().FoldCase
+  std::string folded;  // name under the platform's FoldCase
   std::string raw;     // as stored
   uint8_t creatorVersion = 0;
   uint8_t creatorHost = 0;
@@ -37,9 +37,9 @@ struct ZipEntry {
 
 class ZipIndex {
  public:
-  // Reads the directory of file (size bytes). On failure returns false with
-  // a French message in *error.
-  bool Load(ReadableFile& file, uint64_t size, std::string* error);
+  // Reads the directory of file (size bytes), names converted and folded by
+  // sys. On failure returns false with a French message in *error.
+  bool Load(Platform& sys, ReadableFile& file, uint64_t size, std::string* error);
   // True when file (size bytes) still ends with the bytes this index was
   // read from: the end record and everything after it.
   bool StillMatches(ReadableFile& file, uint64_t size) const;
@@ -48,7 +48,7 @@ class ZipIndex {
   // Indexes of the entries named spec (case ignored), in directory order;
   // else of those the component lists under spec when its CodePage reads
   // names as OEM text or keeps their bytes.
-  std::vector<uint32_t> Find(std::string_view spec) const;
+  std::vector<uint32_t> Find(Platform& sys, std::string_view spec) const;
 
  private:
   std::vector<ZipEntry> entries_;

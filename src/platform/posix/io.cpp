@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
-#include <fstream>
+#include <ctime>
 #include <vector>
 
 #include "platform/posix/posix_internal.h"
@@ -123,31 +124,40 @@ Status CopyData(int in, int out, uint64_t total, uint64_t slice, size_t bufferSi
   }
 }
 
-uint32_t ParseDosAttrib(std::string_view value) {
-  value = value.substr(0, value.find('\0'));
-  if (value.size() < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return 0;
-  std::string hex(value.substr(2));
-  char* end = nullptr;
-  unsigned long v = std::strtoul(hex.c_str(), &end, 16);
-  return end == hex.c_str() ? 0 : static_cast<uint32_t>(v);
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
 }
 
-std::string XdgDesktopDir(const std::string& userDirsFile, const std::string& home) {
-  std::ifstream in(userDirsFile);
-  std::string line;
-  const std::string key = "XDG_DESKTOP_DIR=";
-  while (std::getline(in, line)) {
-    size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
-    std::string value = line.substr(start + key.size());
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-      value = value.substr(1, value.size() - 2);
-    if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
-      value = home + value.substr(5);
-    if (!value.empty() && value[0] == '/') return value;
-  }
-  return {};
+std::string RealPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+bool IsHostFolder(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RecentlyChanged(const timespec& t) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  int64_t ms = (now.tv_sec - t.tv_sec) * 1000 + (now.tv_nsec - t.tv_nsec) / 1000000;
+  return ms < 100;
+}
+
+bool HeldFolder::Stat(const std::string& path, struct stat* st) {
+  if (fd_ >= 0 && path == path_ && fstat(fd_, st) == 0 && st->st_nlink > 0) return true;
+  Release();
+  fd_ = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  path_ = path;
+  return fstat(fd_, st) == 0;
+}
+
+void HeldFolder::Release() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace morv::posix

@@ -1,6 +1,11 @@
-// Helpers of the POSIX platform that tests reach directly.
+// Helpers shared by the POSIX platform's files: host paths, errno codes,
+// whole writes and the copy of a file's data.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,11 +26,56 @@ Status WriteAll(int fd, const void* data, size_t n);
 // clone: try FICLONE first; set false when the file system cannot clone.
 Status CopyData(int in, int out, uint64_t total, uint64_t slice, size_t bufferSize,
                 const std::function<void(uint64_t, uint64_t)>& onSlice, bool* clone);
-// The attribute word of a user.DOSATTRIB value ("0x22", maybe followed by a
-// zero byte and binary data); 0 when it is not in that form.
-uint32_t ParseDosAttrib(std::string_view value);
-// XDG_DESKTOP_DIR from a user-dirs.dirs file, "$HOME" expanded; empty when
-// the file or the line is missing.
-std::string XdgDesktopDir(const std::string& userDirsFile, const std::string& home);
+
+// An environment variable, empty when unset.
+std::string Env(const char* name);
+// The resolved path, empty when it cannot be resolved.
+std::string RealPath(const std::string& path);
+bool IsHostFolder(const std::string& host);
+// A time stamp within a clock tick of now: a change in the same tick would
+// keep it, so what was read then is not to be trusted for long.
+bool RecentlyChanged(const timespec& t);
+
+inline int RetryOpen(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do fd = open(path, flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+inline bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+inline std::string JoinHost(const std::string& a, const std::string& b) {
+  if (a.empty() || a.back() == '/') return a + b;
+  return a + "/" + b;
+}
+
+inline std::string ParentHost(const std::string& host) {
+  auto slash = host.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+inline std::string BaseHost(const std::string& host) {
+  return host.substr(host.find_last_of('/') + 1);
+}
+
+// A folder held open, so that looking at its time stamp again walks no path.
+// A folder removed meanwhile is opened afresh by its name.
+class HeldFolder {
+ public:
+  HeldFolder() = default;
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  ~HeldFolder() { Release(); }
+  bool Stat(const std::string& path, struct stat* st);
+
+ private:
+  void Release();
+  int fd_ = -1;
+  std::string path_;
+};
 
 }  // namespace morv::posix

@@ -1,340 +1,183 @@
 #include "platform/posix/posix_platform.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <limits>
-#include <map>
-#include <random>
-#include <unordered_map>
-#include <unordered_set>
 
-#include "platform/posix/desktop_entry.h"
-#include "platform/posix/mounts.h"
+#include "platform/posix/attributes.h"
+#include "platform/posix/desktop.h"
+#include "platform/posix/drive_table.h"
+#include "platform/posix/files.h"
+#include "platform/posix/local_time.h"
+#include "platform/posix/modules.h"
+#include "platform/posix/name_resolver.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/text.h"
+#include "platform/posix/volumes.h"
 
 namespace morv {
 
-namespace fs = std::filesystem;
-using posix::TextServices;
-
 namespace {
 
-// Small enough that a slice ends well within a repaint period even when the
-// disk holds writes back.
-constexpr uint64_t kSlice = 4u << 20;
-constexpr size_t kBuffer = 1u << 20;
-constexpr uint32_t kDosBits = kAttrHidden | kAttrSystem | kAttrArchive;
-const char kDosAttrib[] = "user.DOSATTRIB";
+using posix::Env;
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
+// The options with every empty field given its default.
+PosixOptions Completed(PosixOptions o) {
+  if (o.home.empty()) o.home = Env("HOME");
+  if (o.home.empty())
+    if (const passwd* pw = getpwuid(getuid())) o.home = pw->pw_dir;
+  if (o.xdgConfigHome.empty()) o.xdgConfigHome = Env("XDG_CONFIG_HOME");
+  if (o.xdgConfigHome.empty()) o.xdgConfigHome = o.home + "/.config";
+  if (o.tempFolder.empty()) o.tempFolder = Env("TMPDIR");
+  if (o.tempFolder.empty()) o.tempFolder = "/tmp";
+  std::string prefix = o.winePrefix.empty() ? Env("WINEPREFIX") : o.winePrefix;
+  if (prefix.empty()) prefix = o.home + "/.wine";
+  prefix = std::filesystem::absolute(prefix).lexically_normal().string();
+  if (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  o.winePrefix = prefix;
+  return o;
 }
 
-std::string JoinHost(const std::string& a, const std::string& b) {
-  if (a.empty() || a.back() == '/') return a + b;
-  return a + "/" + b;
+// The process's umask, read, not set and put back: umask() would change it
+// for other threads. 0777 when unknown.
+mode_t ReadUmask() {
+  mode_t mask = 0777;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, 6, "Umask:") == 0)
+      mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  return mask;
 }
 
-// The host path of a Windows path's components below root, built in place:
-// this runs for every path of every call.
-std::string ExactHost(const std::string& root, const std::vector<std::string>& parts) {
-  size_t size = root.size();
-  for (const auto& p : parts) size += p.size() + 1;
-  std::string host;
-  host.reserve(size);
-  host = root;
-  for (const auto& p : parts) {
-    if (host.empty() || host.back() != '/') host += '/';
-    host += p;
-  }
-  return host;
-}
-
-std::string ParentHost(const std::string& host) {
-  auto slash = host.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : host.substr(0, slash);
-}
-
-std::string BaseHost(const std::string& host) { return host.substr(host.find_last_of('/') + 1); }
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool RecentlyChanged(const timespec& t) {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  int64_t ms = (now.tv_sec - t.tv_sec) * 1000 + (now.tv_nsec - t.tv_nsec) / 1000000;
-  return ms < 100;
-}
-
-std::string RealPath(const std::string& path) {
-  char buf[PATH_MAX];
-  return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
-}
-
-bool IsHostFolder(const std::string& host) {
-  struct stat st;
-  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int RetryOpen(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do fd = open(path, flags | O_CLOEXEC, mode);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// Reads at a position kept here: a seek costs no system call, each read is
-// one pread.
-class PosixReadable : public ReadableFile {
- public:
-  // st: the file's stat taken when it was opened.
-  PosixReadable(int fd, const struct stat& st) : fd_(fd), st_(st) {}
-  ~PosixReadable() override { close(fd_); }
-  Status Read(void* buffer, size_t n, size_t* got) override {
-    ssize_t r;
-    do r = pread(fd_, buffer, n, static_cast<off_t>(pos_));
-    while (r < 0 && errno == EINTR);
-    if (r < 0) {
-      *got = 0;
-      return posix::FromErrno(errno);
-    }
-    *got = static_cast<size_t>(r);
-    pos_ += *got;
-    return Status::Ok();
-  }
-  Status Seek(uint64_t offset) override {
-    if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
-      return Status::Error(kErrorSeek);
-    pos_ = offset;
-    return Status::Ok();
-  }
-  Status Size(uint64_t* size) override {
-    struct stat st;
-    if (fstat(fd_, &st) != 0) return posix::FromErrno(errno);
-    *size = static_cast<uint64_t>(st.st_size);
-    return Status::Ok();
-  }
-  // As the open found them: asking again would cost a system call per file.
-  Status Stamp(uint64_t* size, int64_t* modified) override {
-    *size = static_cast<uint64_t>(st_.st_size);
-    *modified = st_.st_mtim.tv_sec;
-    return Status::Ok();
-  }
-
- private:
-  int fd_;
-  struct stat st_;
-  uint64_t pos_ = 0;
-};
-
-class PosixWritable : public WritableFile {
- public:
-  explicit PosixWritable(int fd) : fd_(fd) {}
-  ~PosixWritable() override {
-    if (fd_ >= 0) close(fd_);
-  }
-  Status Append(const void* data, size_t n) override {
-    if (fd_ < 0) return Status::Error(kErrorInvalidHandle);
-    return posix::WriteAll(fd_, data, n);
-  }
-  Status SetModifiedTime(int64_t secondsSinceEpoch) override {
-    if (fd_ < 0) return Status::Error(kErrorInvalidHandle);
-    timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(secondsSinceEpoch), 0}};
-    if (futimens(fd_, times) != 0) return posix::FromErrno(errno);
-    return Status::Ok();
-  }
-  Status Close() override {
-    if (fd_ < 0) return Status::Error(kErrorInvalidHandle);
-    int r = close(fd_);
-    fd_ = -1;
-    return r == 0 || errno == EINTR ? Status::Ok() : posix::FromErrno(errno);
-  }
-
- private:
-  int fd_;
-};
-
-// A new version of a file, written at path and, when that is a fresh name
-// beside the file it replaces, renamed over it once closed. Destroyed
-// unclosed, what was written goes.
-class PosixReplacement : public PosixWritable {
- public:
-  PosixReplacement(int fd, std::string path, std::string target,
-                   std::function<void(const std::string&)> placed)
-      : PosixWritable(fd),
-        path_(std::move(path)),
-        target_(std::move(target)),
-        placed_(std::move(placed)) {}
-  ~PosixReplacement() override {
-    if (path_.empty()) return;
-    (void)PosixWritable::Close();
-    unlink(path_.c_str());
-  }
-  Status Close() override {
-    if (path_.empty()) return Status::Error(kErrorInvalidHandle);
-    Status s = PosixWritable::Close();
-    if (s.ok() && !target_.empty() && rename(path_.c_str(), target_.c_str()) != 0)
-      s = posix::FromErrno(errno);
-    if (!s.ok()) unlink(path_.c_str());
-    if (s.ok()) placed_(target_.empty() ? path_ : target_);
-    path_.clear();
-    return s;
-  }
-
- private:
-  std::string path_;
-  std::string target_;  // empty: path is the file's own name
-  std::function<void(const std::string&)> placed_;
-};
-
-// A Windows path taken apart: drive letter and its components.
-struct WinPath {
-  char drive = 0;  // 'A'..'Z'
-  std::vector<std::string> parts;
-  bool trailingSeparator = false;
-
-  std::string Canonical() const {
-    std::string s{drive, ':', '\\'};
-    for (size_t i = 0; i < parts.size(); ++i) {
-      if (i) s += '\\';
-      s += parts[i];
-    }
-    return s;
-  }
-};
-
-// Where a Windows path lands on the host.
-struct Resolved {
-  WinPath win;
-  std::string host;
-  bool exists = false;
-  bool parentMissing = false;  // a folder on the way is missing or is a file
-  struct stat st {};
-  bool isFolder() const { return exists && S_ISDIR(st.st_mode); }
-  bool readOnly() const { return exists && (st.st_mode & S_IWUSR) == 0; }
-  Status Missing() const {
-    return Status::Error(parentMissing ? kErrorPathNotFound : kErrorFileNotFound);
-  }
-};
-
-struct Drive {
-  bool mapped = false;
-  bool createOnUse = false;  // the prefix's default drive_c
-  std::string link;          // what the letter stands for, unresolved
-  std::string folder;        // resolved; empty while the target is missing
-};
-
-struct FolderNames {
-  timespec mtime{};
-  // Read within a clock tick of the folder's last change: a change in the
-  // same tick would keep the time stamp, so one miss reads the folder again.
-  bool recheck = false;
-  std::unordered_map<std::string, std::string> byFolded;  // folded display name -> on-disk name
-};
-
-// A folder held open, so that looking at its time stamp again walks no path.
-// A folder removed meanwhile is opened afresh by its name.
-class HeldFolder {
- public:
-  HeldFolder() = default;
-  HeldFolder(const HeldFolder&) = delete;
-  HeldFolder& operator=(const HeldFolder&) = delete;
-  ~HeldFolder() { Release(); }
-  bool Stat(const std::string& path, struct stat* st) {
-    if (fd_ >= 0 && path == path_ && fstat(fd_, st) == 0 && st->st_nlink > 0) return true;
-    Release();
-    fd_ = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return false;
-    path_ = path;
-    return fstat(fd_, st) == 0;
-  }
-
- private:
-  void Release() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-  int fd_ = -1;
-  std::string path_;
-};
-
-struct LoadedModule {
-  BuiltinModule module;  // a copy: the registry may grow and move
-  std::string path;      // empty for one loaded by bare name: beside the program
-};
-
+// The front: each service lives in its own part.
 class PosixPlatform : public Platform {
  public:
   explicit PosixPlatform(const PosixOptions& options);
 
-  std::string CurrentFolder() override { return current_; }
+  std::string CurrentFolder() override { return names_.folders().current(); }
   Status SetCurrentFolder(const std::string& path) override;
-  std::string DriveCurrentFolder(char letter) override;
-  Status FullPath(const std::string& path, std::string* full) override;
+  std::string DriveCurrentFolder(char letter) override { return names_.folders().OnDrive(letter); }
+  Status FullPath(const std::string& path, std::string* full) override {
+    WinPath w;
+    Status s = names_.Parse(path, &w);
+    if (s.ok()) *full = w.Canonical();
+    return s;
+  }
 
-  Status GetAttributes(const std::string& path, uint32_t* attributes) override;
-  Status GetFileInfo(const std::string& path, FileInfo* info) override;
-  bool IsFolder(const std::string& path) override;
-  bool IsFile(const std::string& path) override;
-  Status SetAttributes(const std::string& path, uint32_t attributes) override;
+  Status GetAttributes(const std::string& path, uint32_t* attributes) override {
+    FileInfo info;
+    Status s = files_.GetFileInfo(path, &info);
+    if (s.ok()) *attributes = info.attributes;
+    return s;
+  }
+  Status GetFileInfo(const std::string& p, FileInfo* info) override {
+    return files_.GetFileInfo(p, info);
+  }
+  bool IsFolder(const std::string& p) override { return files_.IsFolder(p); }
+  bool IsFile(const std::string& p) override { return files_.IsFile(p); }
+  Status SetAttributes(const std::string& p, uint32_t a) override {
+    return files_.SetAttributes(p, a);
+  }
   Status ListDirectory(const std::string& folder, const std::string& mask,
-                       std::vector<DirEntry>* entries) override;
-  Status MakeFolder(const std::string& path) override;
-  Status RemoveFolder(const std::string& path) override;
-  Status RemoveFile(const std::string& path) override;
-  Status RenameFile(const std::string& from, const std::string& to, bool replace) override;
+                       std::vector<DirEntry>* entries) override {
+    return files_.ListDirectory(folder, mask, entries);
+  }
+  Status MakeFolder(const std::string& p) override { return files_.MakeFolder(p); }
+  Status RemoveFolder(const std::string& p) override { return files_.RemoveFolder(p); }
+  Status RemoveFile(const std::string& p) override { return files_.RemoveFile(p); }
+  Status RenameFile(const std::string& from, const std::string& to, bool replace) override {
+    return files_.RenameFile(from, to, replace);
+  }
   Status CopyFileTo(const std::string& source, const std::string& target, bool failIfExists,
                     const std::function<void(uint64_t, uint64_t)>& onSlice,
-                    FileInfo* sourceInfo) override;
+                    FileInfo* sourceInfo) override {
+    return files_.CopyFileTo(source, target, failIfExists, onSlice, sourceInfo);
+  }
   Status CreateFreshFile(const std::string& folder, const std::string& prefix, std::string* name,
-                         std::unique_ptr<WritableFile>* file) override;
+                         std::unique_ptr<WritableFile>* file) override {
+    return files_.CreateFreshFile(folder, prefix, name, file);
+  }
   std::string TempFolder() override;
-  Status SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) override;
-  Status SetPermissions(const std::string& path, uint32_t mode) override;
-  bool SameFile(const std::string& a, const std::string& b) override;
-  Status OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) override;
-  Status OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) override;
-  Status OpenReplacement(const std::string& path, std::unique_ptr<WritableFile>* file) override;
+  Status SetModifiedTime(const std::string& p, int64_t t) override {
+    return files_.SetModifiedTime(p, t);
+  }
+  Status SetPermissions(const std::string& p, uint32_t m) override {
+    return files_.SetPermissions(p, m);
+  }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return files_.SameFile(a, b);
+  }
+  Status OpenForRead(const std::string& p, std::unique_ptr<ReadableFile>* f) override {
+    return files_.OpenForRead(p, f);
+  }
+  Status OpenForWrite(const std::string& p, std::unique_ptr<WritableFile>* f) override {
+    return files_.OpenForWrite(p, f);
+  }
+  Status OpenReplacement(const std::string& p, std::unique_ptr<WritableFile>* f) override {
+    return files_.OpenReplacement(p, f);
+  }
 
-  uint32_t LogicalDrives() override;
-  DriveType DriveTypeOf(const std::string& root) override;
-  Status GetVolumeInfo(const std::string& root, VolumeInfo* info) override;
-  Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* totalBytes) override;
-  Status GetNetworkConnection(const std::string& drive, std::string* name) override;
+  uint32_t LogicalDrives() override {
+    drives_.Refresh();
+    return drives_.mapped();
+  }
+  DriveType DriveTypeOf(const std::string& root) override {
+    return posix::DriveTypeOf(drives_, root);
+  }
+  Status GetVolumeInfo(const std::string& root, VolumeInfo* info) override {
+    return posix::GetVolumeInfo(drives_, root, info);
+  }
+  Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* totalBytes) override {
+    return posix::GetDiskSpace(drives_, root, freeBytes, totalBytes);
+  }
+  Status GetNetworkConnection(const std::string& drive, std::string* name) override {
+    return posix::GetNetworkConnection(drives_, drive, name);
+  }
 
-  Status DesktopFolder(std::string* path) override;
+  Status DesktopFolder(std::string* path) override {
+    std::string desktop;
+    Status s = posix::DesktopHostFolder(options_.xdgConfigHome, options_.home, &desktop);
+    return s.ok() ? names_.FromHost(desktop, path) : s;
+  }
   Status AddDesktopLauncher(const std::string& linkPath, const std::string& name,
-                            const std::string& target, const std::string& workingDir) override;
-  Status ToHostPath(const std::string& path, std::string* host) override;
-  Status FromHostPath(const std::string& host, std::string* path) override;
+                            const std::string& target, const std::string& workingDir) override {
+    std::string link, work;
+    if (Status s = names_.ToHost(linkPath, &link); !s.ok()) return s;
+    if (!names_.ToHost(workingDir, &work).ok()) work.clear();
+    return posix::WriteLauncher(link, name, drives_.prefix(), target, work);
+  }
+  Status ToHostPath(const std::string& path, std::string* host) override {
+    return names_.ToHost(path, host);
+  }
+  Status FromHostPath(const std::string& host, std::string* path) override {
+    return names_.FromHost(host, path);
+  }
   std::string ProgramFolder() override;
-  uint64_t TickCount() override;
-  int64_t LocalTimeToEpoch(const CivilTime& local) override;
+  uint64_t TickCount() override {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+  }
+  int64_t LocalTimeToEpoch(const CivilTime& local) override { return zone_.ToEpoch(local); }
 
-  Status LoadModule(const std::string& name, ModuleHandle* module) override;
-  EntryPoint FindEntryPoint(ModuleHandle module, const std::string& name) override;
-  void UnloadModule(ModuleHandle module) override;
-  std::string ModulePath(ModuleHandle module) override;
+  Status LoadModule(const std::string& name, ModuleHandle* module) override {
+    return modules_.Load(name, module);
+  }
+  EntryPoint FindEntryPoint(ModuleHandle module, const std::string& name) override {
+    return modules_.Find(module, name);
+  }
+  void UnloadModule(ModuleHandle module) override { modules_.Unload(module); }
+  std::string ModulePath(ModuleHandle module) override {
+    const posix::Modules::Loaded* m = modules_.Get(module);
+    if (m == nullptr) return std::string();
+    return m->path.empty() ? ProgramFolder() + "\\" + m->module.name : m->path;
+  }
 
   int CompareNames(const std::string& a, const std::string& b) override {
     return text_.Compare(a, b);
@@ -346,94 +189,22 @@ class PosixPlatform : public Platform {
   }
 
  private:
-  void RefreshDrives();
-  // The drive behind a letter: 15 when unmapped, 21 when its folder is missing.
-  // The host folder of a drive; refresh false when the caller has just
-  // refreshed the drive table.
-  Status DriveFolder(char letter, std::string* folder, bool refresh = true);
-  // refresh false when the same call has just refreshed the drive table:
-  // one look at dosdevices per call is enough.
-  Status Parse(const std::string& path, WinPath* out, bool refresh = true);
-  // expectNew: the last name is most likely missing, so its folder's table
-  // is asked first and the name itself is not looked at on disk.
-  Status Resolve(const std::string& path, Resolved* r, bool refresh = true, bool expectNew = false);
-  // The host path of a relative path below the current folder, or empty
-  // for any other ("\\x", "C:x", a "." or ".." part, a trailing separator).
-  std::string BelowCurrent(const std::string& path) const;
-  // Resolve for such a path, made in the folder the platform entered, as
-  // Windows finds relative names through its handle on the current folder:
-  // no look at the drive table. False when the full walk must decide.
-  bool ResolveBelowCurrent(const std::string& host, Resolved* r, bool expectNew);
-  // Creates a new file in hostFolder under a name no file bears, made of the
-  // first three characters of prefix, a number and ".tmp"; -1 with errno.
-  int CreateFresh(const std::string& hostFolder, const std::string& prefix, std::string* name);
-  Status DriveOfRoot(const std::string& root, std::string* folder);
-  // The on-disk spelling of name in folder, found without regard to case;
-  // folderStat, when given, is a fresh stat of folder.
-  const std::string* FindOnDisk(const std::string& folder, const std::string& name,
-                                const struct stat* folderStat = nullptr);
-  void NoteAdded(const std::string& host);
-  // restat false when a NoteAdded in the same folder follows: it brings the
-  // table up to the folder's time stamp, one stat for both.
-  void NoteRemoved(const std::string& host, bool restat = true);
-  uint32_t AttributesOf(const std::string& host, const struct stat& st);
-  // Opens an existing file for reading, by its exact name first: a stat of
-  // the name beforehand would walk the same path once more. -1 with *s set
-  // (or r telling what is missing) when it cannot be opened.
-  int OpenExisting(const std::string& path, Resolved* r, Status* s);
-  // in: the source opened for reading, closed here; replacing says to may
-  // be there. A target that appears meanwhile is replaced, or refused with
-  // 80 under failIfExists. attributes receives the source's attribute word.
-  // replacingEmpty: to is there and empty.
-  Status CopyHost(int in, const struct stat& fromSt, const std::string& to, bool replacing,
-                  bool failIfExists, const std::function<void(uint64_t, uint64_t)>& onSlice,
-                  uint32_t* attributes = nullptr, bool replacingEmpty = false);
-  bool MountOf(const std::string& folder, posix::MountEntry* mount);
-
-  PosixOptions options_;
-  std::string prefix_;
-  TextServices text_;
-  Drive drives_[26];
-  bool drivesLoaded_ = false;
-  timespec dosdevicesTime_{};
-  bool drivesSettled_ = false;  // read once its time stamp was old enough to trust
-  mode_t umask_ = 0777;         // unknown: every copy sets its mode itself
-  std::string current_;
-  std::string currentHost_;  // the host folder current_ stood for when entered
-  std::string driveCurrent_[26];
-  std::unordered_map<std::string, FolderNames> names_;
-  // Devices whose file system refused user xattrs, or cloning, once: asking
-  // again for every file would only cost a system call each.
-  std::unordered_set<dev_t> noXattr_;
-  std::unordered_set<dev_t> noClone_;
-  // The time zone that LocalTimeToEpoch last loaded.
-  bool zoneLoaded_ = false, zoneSet_ = false;
-  std::string zone_;
-  std::map<ModuleHandle, std::unique_ptr<LoadedModule>> modules_;
-  std::string dosdevicesPath_;  // looked at on every call
-  HeldFolder dosdevices_;
-  HeldFolder lastWritten_;  // the folder a file was last added to
+  const PosixOptions options_;
+  posix::TextServices text_;
+  posix::DriveTable drives_;
+  posix::NameResolver names_;
+  posix::DosAttributes attributes_;
+  posix::Files files_;
+  posix::Modules modules_;
+  posix::LocalZone zone_;
 };
 
-PosixPlatform::PosixPlatform(const PosixOptions& options) : options_(options) {
-  // Read, not set and put back: umask() would change it for other threads.
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.compare(0, 6, "Umask:") == 0)
-      umask_ = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-  if (options_.home.empty()) options_.home = Env("HOME");
-  if (options_.home.empty())
-    if (const passwd* pw = getpwuid(getuid())) options_.home = pw->pw_dir;
-  if (options_.xdgConfigHome.empty()) options_.xdgConfigHome = Env("XDG_CONFIG_HOME");
-  if (options_.xdgConfigHome.empty()) options_.xdgConfigHome = options_.home + "/.config";
-  if (options_.tempFolder.empty()) options_.tempFolder = Env("TMPDIR");
-  if (options_.tempFolder.empty()) options_.tempFolder = "/tmp";
-  prefix_ = options_.winePrefix.empty() ? Env("WINEPREFIX") : options_.winePrefix;
-  if (prefix_.empty()) prefix_ = options_.home + "/.wine";
-  prefix_ = fs::absolute(prefix_).lexically_normal().string();
-  if (prefix_.size() > 1 && prefix_.back() == '/') prefix_.pop_back();
-  dosdevicesPath_ = prefix_ + "/dosdevices";
-
+PosixPlatform::PosixPlatform(const PosixOptions& options)
+    : options_(Completed(options)),
+      drives_(options_.winePrefix, options_.mountInfo),
+      names_(drives_, text_),
+      files_(names_, attributes_, text_, ReadUmask()),
+      modules_(names_) {
   std::string start = options_.startFolder;
   if (start.empty()) {
     std::string pwd = Env("PWD");
@@ -449,1089 +220,39 @@ PosixPlatform::PosixPlatform(const PosixOptions& options) : options_(options) {
     start.clear();
   }
   std::string win;
-  current_ = "C:\\";
-  if (!start.empty() && FromHostPath(start, &win).ok()) {
-    current_ = win;
-    currentHost_ = start;
-  } else {
-    (void)SetCurrentFolder(current_);
-  }
-  driveCurrent_[current_[0] - 'A'] = current_;
-}
-
-void PosixPlatform::RefreshDrives() {
-  const std::string& dd = dosdevicesPath_;
-  struct stat st;
-  bool present = dosdevices_.Stat(dd, &st);
-  // A change within the same clock tick as the last reading would keep the
-  // same time stamp, so a reading made just after a change is not trusted.
-  if (drivesLoaded_ && present && SameTime(st.st_mtim, dosdevicesTime_) && drivesSettled_) return;
-  if (drivesLoaded_ && !present && dosdevicesTime_.tv_sec == 0) return;
-  for (auto& d : drives_) d = Drive();
-  if (present) {
-    if (DIR* dir = opendir(dd.c_str())) {
-      while (dirent* e = readdir(dir)) {
-        const char* n = e->d_name;
-        if (std::strlen(n) != 2 || n[1] != ':' || !std::isalpha(static_cast<unsigned char>(n[0])))
-          continue;
-        Drive& d = drives_[std::toupper(static_cast<unsigned char>(n[0])) - 'A'];
-        d.mapped = true;
-        d.link = JoinHost(dd, n);
-        d.folder = RealPath(d.link);
-      }
-      closedir(dir);
-    }
-  }
-  if (!drives_['C' - 'A'].mapped) {
-    Drive& c = drives_['C' - 'A'];
-    c.mapped = c.createOnUse = true;
-    c.link = prefix_ + "/drive_c";
-    c.folder = RealPath(c.link);
-  }
-  if (!drives_['Z' - 'A'].mapped) drives_['Z' - 'A'] = Drive{true, false, "/", "/"};
-  drivesLoaded_ = true;
-  dosdevicesTime_ = present ? st.st_mtim : timespec{};
-  drivesSettled_ = present && !RecentlyChanged(st.st_mtim);
-}
-
-Status PosixPlatform::DriveFolder(char letter, std::string* folder, bool refresh) {
-  if (refresh) RefreshDrives();
-  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-  if (letter < 'A' || letter > 'Z') return Status::Error(kErrorInvalidDrive);
-  Drive& d = drives_[letter - 'A'];
-  if (!d.mapped) return Status::Error(kErrorInvalidDrive);
-  if (d.folder.empty() || !IsHostFolder(d.folder)) {
-    if (d.createOnUse) {
-      std::error_code ec;
-      fs::create_directories(d.link, ec);
-    }
-    d.folder = RealPath(d.link);
-    if (d.folder.empty() || !IsHostFolder(d.folder)) return Status::Error(kErrorNotReady);
-  }
-  *folder = d.folder;
-  return Status::Ok();
-}
-
-// Unmapped letters fail with 15 (invalid drive) everywhere, as FullPath
-// does, so that callers meet one code for "no such drive".
-Status PosixPlatform::Parse(const std::string& input, WinPath* out, bool refresh) {
-  if (input.empty()) return Status::Error(kErrorInvalidName);
-  std::string path = input;
-  for (auto& c : path)
-    if (c == '/') c = '\\';
-  for (size_t i = 0; i < path.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    // Not strchr: this runs for every character of every path.
-    const bool reserved = c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*';
-    if (c < 32 || reserved || (c == ':' && i != 1)) return Status::Error(kErrorInvalidName);
-  }
-  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')
-    return Status::Error(kErrorBadNetPath);
-  WinPath base;
-  std::string_view rest;
-  auto split = [](const std::string& canonical, WinPath* w) {
-    w->drive = canonical[0];
-    w->parts.clear();
-    size_t start = 3;
-    while (start < canonical.size()) {
-      size_t end = canonical.find('\\', start);
-      if (end == std::string::npos) end = canonical.size();
-      w->parts.push_back(canonical.substr(start, end - start));
-      start = end + 1;
-    }
-  };
-  if (path.size() >= 2 && path[1] == ':') {
-    if (!std::isalpha(static_cast<unsigned char>(path[0]))) return Status::Error(kErrorInvalidName);
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-    if (path.size() >= 3 && path[2] == '\\') {
-      base.drive = letter;
-      rest = std::string_view(path).substr(3);
-    } else {
-      split(DriveCurrentFolder(letter), &base);
-      rest = std::string_view(path).substr(2);
-    }
-  } else if (path[0] == '\\') {
-    base.drive = current_[0];
-    rest = std::string_view(path).substr(1);
-  } else {
-    split(current_, &base);
-    rest = path;
-  }
-  if (refresh) RefreshDrives();
-  if (!drives_[base.drive - 'A'].mapped) return Status::Error(kErrorInvalidDrive);
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find('\\', start);
-    if (end == std::string::npos) end = rest.size();
-    const std::string_view part = rest.substr(start, end - start);
-    if (part == "..") {
-      if (!base.parts.empty()) base.parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      base.parts.emplace_back(part);
-    }
-    start = end + 1;
-  }
-  base.trailingSeparator = !rest.empty() && rest.back() == '\\';
-  *out = std::move(base);
-  return Status::Ok();
-}
-
-// On-disk name in folder that matches name without regard to case, from a
-// per-folder table kept while the folder's time stamp stays the same.
-const std::string* PosixPlatform::FindOnDisk(const std::string& folder, const std::string& name,
-                                             const struct stat* folderStat) {
-  struct stat st;
-  if (folderStat != nullptr)
-    st = *folderStat;
-  else if (stat(folder.c_str(), &st) != 0)
-    return nullptr;
-  const std::string key = text_.Fold(name);
-  auto it = names_.find(folder);
-  bool fresh = it != names_.end() && SameTime(it->second.mtime, st.st_mtim);
-  if (fresh) {
-    auto found = it->second.byFolded.find(key);
-    if (found != it->second.byFolded.end()) return &found->second;
-    if (!it->second.recheck) return nullptr;
-  }
-  if (names_.size() > 4096) names_.clear();
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return nullptr;
-  FolderNames table;
-  table.mtime = st.st_mtim;
-  table.recheck = !fresh && RecentlyChanged(st.st_mtim);
-  while (dirent* e = readdir(dir)) {
-    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-    table.byFolded.emplace(text_.Fold(text_.DisplayName(e->d_name)), e->d_name);
-  }
-  closedir(dir);
-  it = names_.insert_or_assign(folder, std::move(table)).first;
-  auto found = it->second.byFolded.find(key);
-  return found == it->second.byFolded.end() ? nullptr : &found->second;
-}
-
-void PosixPlatform::NoteAdded(const std::string& host) {
-  auto it = names_.find(ParentHost(host));
-  if (it == names_.end()) return;
-  struct stat st;
-  if (!lastWritten_.Stat(it->first, &st)) {
-    names_.erase(it);
-    return;
-  }
-  std::string raw = BaseHost(host);
-  it->second.byFolded.emplace(text_.Fold(text_.DisplayName(raw)), raw);
-  it->second.mtime = st.st_mtim;
-  it->second.recheck = false;
-}
-
-void PosixPlatform::NoteRemoved(const std::string& host, bool restat) {
-  auto it = names_.find(ParentHost(host));
-  if (it == names_.end()) return;
-  struct stat st;
-  if (restat && stat(it->first.c_str(), &st) != 0) {
-    names_.erase(it);
-    return;
-  }
-  std::string raw = BaseHost(host);
-  auto entry = it->second.byFolded.find(text_.Fold(text_.DisplayName(raw)));
-  if (entry != it->second.byFolded.end() && entry->second == raw) it->second.byFolded.erase(entry);
-  if (!restat) return;
-  it->second.mtime = st.st_mtim;
-  it->second.recheck = false;
-}
-
-std::string PosixPlatform::BelowCurrent(const std::string& path) const {
-  if (currentHost_.empty() || path.empty() || path[0] == '\\' || path[0] == '/' ||
-      path.find(':') != std::string::npos)
-    return "";
-  std::string host = currentHost_;
-  for (size_t start = 0; start <= path.size();) {
-    size_t end = path.find_first_of("\\/", start);
-    if (end == std::string::npos) end = path.size();
-    const std::string_view part = std::string_view(path).substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return "";
-    if (host.back() != '/') host += '/';
-    host += part;
-    start = end + 1;
-  }
-  return host;
-}
-
-bool PosixPlatform::ResolveBelowCurrent(const std::string& host, Resolved* r, bool expectNew) {
-  if (!expectNew) {
-    if (stat(host.c_str(), &r->st) == 0) {
-      r->host = host;
-      r->exists = true;
-      return true;
-    }
-    if (errno != ENOENT) return false;
-  }
-  // Missing as spelled, in a folder that is there: another spelling, or none.
-  const std::string parent = ParentHost(host);
-  struct stat parentSt;
-  if (stat(parent.c_str(), &parentSt) != 0 || !S_ISDIR(parentSt.st_mode)) return false;
-  r->host = host;
-  if (const std::string* raw = FindOnDisk(parent, r->win.parts.back(), &parentSt)) {
-    const std::string found = JoinHost(parent, *raw);
-    if (stat(found.c_str(), &r->st) != 0) return false;
-    r->host = found;
-    r->exists = true;
-  }
-  return true;
-}
-
-Status PosixPlatform::Resolve(const std::string& path, Resolved* r, bool refresh, bool expectNew) {
-  *r = Resolved();
-  if (const std::string below = BelowCurrent(path); !below.empty()) {
-    Status s = Parse(path, &r->win, false);
-    if (!s.ok()) return s;
-    if (ResolveBelowCurrent(below, r, expectNew)) return Status::Ok();
-    *r = Resolved();
-  }
-  Status s = Parse(path, &r->win, refresh);
-  if (!s.ok()) return s;
-  const auto& parts = r->win.parts;
-  std::string root, exact;
-  auto tryExact = [&] {
-    exact = ExactHost(root, parts);
-    return stat(exact.c_str(), &r->st) == 0 ? 0 : errno;
-  };
-  // Exact names first: one stat for the whole path. A path found shows that
-  // its drive is there; only a miss needs the drive itself checked. Parse
-  // has just refreshed the drive table.
-  const int letter = std::toupper(static_cast<unsigned char>(r->win.drive));
-  int error = ENOENT;
-  if (letter >= 'A' && letter <= 'Z' && drives_[letter - 'A'].mapped) {
-    root = drives_[letter - 'A'].folder;
-    if (!root.empty() && expectNew && parts.size() > 1) {
-      exact = ExactHost(root, parts);
-    } else if (!root.empty()) {
-      error = tryExact();
-    }
-  }
-  // A name missing in a known drive is looked for before the drive is
-  // checked: finding its folder shows the drive is there.
-  if (error != 0 && (root.empty() || error != ENOENT || parts.empty())) {
-    const std::string known = root;
-    s = DriveFolder(r->win.drive, &root, false);
-    if (!s.ok()) return s;
-    if (root != known) error = tryExact();
-  }
-  if (error == 0) {
-    r->host = exact;
-    r->exists = true;
-  } else if (error == ENOTDIR) {
-    // A component is a file: nothing under it can exist, no search.
-    r->host = exact;
-    r->parentMissing = true;
-    return Status::Ok();
-  } else if (error != ENOENT) {
-    return posix::FromErrno(error);
-  } else {
-    std::string cur = root;
-    struct stat curSt;
-    bool curKnown = false;
-    size_t first = 0;
-    // Most missing paths are a new name in a folder spelled exactly: one
-    // more stat saves walking the folders one by one.
-    bool lastMissing = false;  // the exact stat above already missed the last name
-    if (parts.size() > 1) {
-      const std::string parent = exact.substr(0, exact.size() - parts.back().size() - 1);
-      if (stat(parent.c_str(), &curSt) == 0 && S_ISDIR(curSt.st_mode)) {
-        cur = parent;
-        curKnown = true;
-        first = parts.size() - 1;
-        lastMissing = true;
-      }
-    }
-    for (size_t i = first; i < parts.size(); ++i) {
-      std::string next = JoinHost(cur, parts[i]);
-      struct stat st;
-      bool found = !lastMissing && stat(next.c_str(), &st) == 0;
-      int error = found ? 0 : lastMissing ? ENOENT : errno;
-      lastMissing = false;
-      if (error == ENOENT) {
-        if (const std::string* raw = FindOnDisk(cur, parts[i], curKnown ? &curSt : nullptr)) {
-          next = JoinHost(cur, *raw);
-          found = stat(next.c_str(), &st) == 0;
-          error = found ? 0 : errno;
-        }
-      }
-      if (!found && i == 0 && !curKnown) {
-        // Nothing of the path is there: the drive itself may be gone.
-        std::string check;
-        s = DriveFolder(r->win.drive, &check, false);
-        if (!s.ok()) return s;
-        if (check != root) return Resolve(path, r);
-      }
-      if (!found || (i + 1 < parts.size() && !S_ISDIR(st.st_mode))) {
-        r->parentMissing = i + 1 < parts.size();
-        if (!found && error != ENOENT && error != ENOTDIR) return posix::FromErrno(error);
-        r->host = next;
-        for (size_t j = i + 1; j < parts.size(); ++j) r->host = JoinHost(r->host, parts[j]);
-        return Status::Ok();
-      }
-      cur = next;
-      curSt = st;
-      curKnown = true;
-      if (i + 1 == parts.size()) {
-        r->st = st;
-        r->exists = true;
-      }
-    }
-    r->host = cur;
-  }
-  if (r->exists && r->win.trailingSeparator && !S_ISDIR(r->st.st_mode))
-    return Status::Error(kErrorInvalidName);
-  return Status::Ok();
-}
-
-std::string PosixPlatform::DriveCurrentFolder(char letter) {
-  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-  if (letter < 'A' || letter > 'Z') return std::string();
-  const std::string& f = driveCurrent_[letter - 'A'];
-  return f.empty() ? std::string{letter, ':', '\\'} : f;
-}
-
-Status PosixPlatform::FullPath(const std::string& path, std::string* full) {
-  WinPath w;
-  Status s = Parse(path, &w);
-  if (s.ok()) *full = w.Canonical();
-  return s;
+  if (!start.empty() && names_.FromHost(start, &win).ok())
+    names_.Enter(win, start);
+  else
+    (void)SetCurrentFolder("C:\\");
 }
 
 Status PosixPlatform::SetCurrentFolder(const std::string& path) {
-  Resolved r;
-  Status s = Resolve(path, &r);
+  posix::Resolved r;
+  Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
   if (!r.exists) return r.Missing();
   if (!r.isFolder()) return Status::Error(kErrorDirectory);
   if (chdir(r.host.c_str()) != 0) return posix::FromErrno(errno);
-  current_ = r.win.Canonical();
-  currentHost_ = r.host;
-  driveCurrent_[r.win.drive - 'A'] = current_;
+  names_.Enter(r.win.Canonical(), r.host);
   return Status::Ok();
-}
-
-namespace {
-
-// The attribute word of a file from its stat and its user.DOSATTRIB value
-// (n bytes of it; none when n <= 0).
-uint32_t AttributeWord(const struct stat& st, const char* dosAttrib, ssize_t n) {
-  uint32_t a = 0;
-  if (S_ISDIR(st.st_mode))
-    a |= kAttrDirectory;
-  else if ((st.st_mode & S_IWUSR) == 0)
-    a |= kAttrReadOnly;
-  if (n > 0)
-    a |= posix::ParseDosAttrib(std::string_view(dosAttrib, static_cast<size_t>(n))) & kDosBits;
-  return a == 0 ? kAttrNormal : a;
-}
-
-}  // namespace
-
-uint32_t PosixPlatform::AttributesOf(const std::string& host, const struct stat& st) {
-  char buf[256];
-  ssize_t n = -1;
-  if (!noXattr_.count(st.st_dev)) {
-    n = getxattr(host.c_str(), kDosAttrib, buf, sizeof buf);
-    if (n < 0 && errno == ENOTSUP) noXattr_.insert(st.st_dev);
-  }
-  return AttributeWord(st, buf, n);
-}
-
-Status PosixPlatform::GetAttributes(const std::string& path, uint32_t* attributes) {
-  FileInfo info;
-  Status s = GetFileInfo(path, &info);
-  if (s.ok()) *attributes = info.attributes;
-  return s;
-}
-
-Status PosixPlatform::GetFileInfo(const std::string& path, FileInfo* info) {
-  Resolved r;
-  Status s = Resolve(path, &r);
-  if (!s.ok()) return s;
-  if (!r.exists) return r.Missing();
-  info->attributes = AttributesOf(r.host, r.st);
-  info->size = r.isFolder() ? 0 : static_cast<uint64_t>(r.st.st_size);
-  info->modified = r.st.st_mtim.tv_sec;
-  return Status::Ok();
-}
-
-bool PosixPlatform::IsFolder(const std::string& path) {
-  Resolved r;
-  return Resolve(path, &r).ok() && r.isFolder();
-}
-
-bool PosixPlatform::IsFile(const std::string& path) {
-  Resolved r;
-  return Resolve(path, &r).ok() && r.exists && !r.isFolder();
-}
-
-Status PosixPlatform::SetAttributes(const std::string& path, uint32_t attributes) {
-  Resolved r;
-  Status s = Resolve(path, &r);
-  if (!s.ok()) return s;
-  if (!r.exists) return r.Missing();
-  uint32_t bits = attributes & kDosBits;
-  if (bits != 0) {
-    char value[16];
-    int n = std::snprintf(value, sizeof value, "0x%x", bits);
-    if (setxattr(r.host.c_str(), kDosAttrib, value, static_cast<size_t>(n), 0) != 0)
-      return posix::FromErrno(errno == ENOTSUP ? EOPNOTSUPP : errno);
-  } else if (removexattr(r.host.c_str(), kDosAttrib) != 0 && errno != ENODATA && errno != ENOTSUP) {
-    return posix::FromErrno(errno);
-  }
-  // Folders keep their write permission: read-only means nothing for them on Windows.
-  if (!r.isFolder()) {
-    mode_t mode = r.st.st_mode & 07777;
-    mode = (attributes & kAttrReadOnly) ? (mode & ~0222) : (mode | S_IWUSR);
-    if (mode != (r.st.st_mode & 07777) && chmod(r.host.c_str(), mode) != 0)
-      return posix::FromErrno(errno);
-  }
-  return Status::Ok();
-}
-
-Status PosixPlatform::ListDirectory(const std::string& folder, const std::string& mask,
-                                    std::vector<DirEntry>* entries) {
-  entries->clear();
-  Resolved r;
-  Status s = Resolve(folder, &r);
-  if (!s.ok()) return s;
-  if (!r.exists) return Status::Error(kErrorPathNotFound);
-  if (!r.isFolder()) return Status::Error(kErrorDirectory);
-  DIR* dir = opendir(r.host.c_str());
-  if (!dir) return posix::FromErrno(errno);
-  const std::string folded = text_.Fold(mask.empty() ? "*" : mask);
-  auto add = [&](const std::string& name, const std::string& host, const struct stat& st) {
-    DirEntry e;
-    e.name = name;
-    e.attributes = AttributesOf(host, st);
-    e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-    e.modified = st.st_mtim.tv_sec;
-    entries->push_back(std::move(e));
-  };
-  if (!r.win.parts.empty()) {
-    struct stat parent;
-    if (text_.Matches(folded, ".")) add(".", r.host, r.st);
-    if (text_.Matches(folded, "..") && stat(ParentHost(r.host).c_str(), &parent) == 0)
-      add("..", ParentHost(r.host), parent);
-  }
-  // The same pass refreshes the folder's name table.
-  FolderNames table;
-  table.mtime = r.st.st_mtim;
-  table.recheck = RecentlyChanged(r.st.st_mtim);
-  while (dirent* d = readdir(dir)) {
-    if (!std::strcmp(d->d_name, ".") || !std::strcmp(d->d_name, "..")) continue;
-    std::string name = text_.DisplayName(d->d_name);
-    std::string key = text_.Fold(name);
-    table.byFolded.emplace(key, d->d_name);
-    if (!text_.MatchesFolded(folded, key)) continue;
-    struct stat st;
-    if (fstatat(dirfd(dir), d->d_name, &st, 0) != 0 &&
-        fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-      continue;
-    add(name, JoinHost(r.host, d->d_name), st);
-  }
-  closedir(dir);
-  if (names_.size() > 4096) names_.clear();
-  names_.insert_or_assign(r.host, std::move(table));
-  return Status::Ok();
-}
-
-Status PosixPlatform::MakeFolder(const std::string& path) {
-  Resolved r;
-  Status s = Resolve(path, &r);
-  if (!s.ok()) return s;
-  if (r.exists) return Status::Error(kErrorAlreadyExists);
-  if (r.parentMissing) return Status::Error(kErrorPathNotFound);
-  if (mkdir(r.host.c_str(), 0777) != 0) return posix::FromErrno(errno, true);
-  NoteAdded(r.host);
-  return Status::Ok();
-}
-
-Status PosixPlatform::RemoveFolder(const std::string& path) {
-  Resolved r;
-  Status s = Resolve(path, &r);
-  if (!s.ok()) return s;
-  if (!r.exists) return r.Missing();
-  if (!r.isFolder()) return Status::Error(kErrorDirectory);
-  // Windows refuses to remove a folder that is current.
-  if (text_.Fold(r.win.Canonical()) == text_.Fold(current_))
-    return Status::Error(kErrorSharingViolation);
-  if (rmdir(r.host.c_str()) != 0) return posix::FromErrno(errno);
-  NoteRemoved(r.host);
-  return Status::Ok();
-}
-
-Status PosixPlatform::RemoveFile(const std::string& path) {
-  Resolved r;
-  Status s = Resolve(path, &r);
-  if (!s.ok()) return s;
-  if (!r.exists) return r.Missing();
-  // Windows deletes neither a folder nor a read-only file this way.
-  if (r.isFolder() || r.readOnly()) return Status::Error(kErrorAccessDenied);
-  if (unlink(r.host.c_str()) != 0) return posix::FromErrno(errno);
-  NoteRemoved(r.host);
-  return Status::Ok();
-}
-
-Status PosixPlatform::RenameFile(const std::string& from, const std::string& to, bool replace) {
-  Resolved a, b;
-  Status s = Resolve(from, &a);
-  if (!s.ok()) return s;
-  if (!a.exists) return a.Missing();
-  s = Resolve(to, &b, false);
-  if (!s.ok()) return s;
-  if (b.parentMissing) return Status::Error(kErrorPathNotFound);
-  std::string target = b.host;
-  if (b.exists && b.st.st_dev == a.st.st_dev && b.st.st_ino == a.st.st_ino) {
-    // The same file under another case: only the case changes.
-    target = JoinHost(ParentHost(b.host), b.win.parts.back());
-    if (target == a.host) return Status::Ok();
-  } else if (b.exists) {
-    if (!replace) return Status::Error(kErrorAlreadyExists);
-    if (b.isFolder() || b.readOnly()) return Status::Error(kErrorAccessDenied);
-  }
-  int rc = replace
-               ? rename(a.host.c_str(), target.c_str())
-               : renameat2(AT_FDCWD, a.host.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-  if (rc != 0 && !replace && errno == EINVAL) rc = rename(a.host.c_str(), target.c_str());
-  if (rc != 0 && errno == EXDEV) {
-    if (a.isFolder()) return Status::Error(kErrorNotSameDevice);
-    int in = RetryOpen(a.host.c_str(), O_RDONLY);
-    if (in < 0) return posix::FromErrno(errno);
-    s = CopyHost(in, a.st, target, b.exists, false, nullptr);
-    if (!s.ok()) return s;
-    NoteAdded(target);
-    if (unlink(a.host.c_str()) != 0) return posix::FromErrno(errno);
-    NoteRemoved(a.host);
-    return Status::Ok();
-  }
-  if (rc != 0) return posix::FromErrno(errno);
-  NoteRemoved(a.host, ParentHost(a.host) != ParentHost(target));
-  NoteAdded(target);
-  return Status::Ok();
-}
-
-int PosixPlatform::OpenExisting(const std::string& path, Resolved* r, Status* s) {
-  *r = Resolved();
-  if (const std::string below = BelowCurrent(path); !below.empty()) {
-    *s = Parse(path, &r->win, false);
-    if (!s->ok()) return -1;
-    int fd = RetryOpen(below.c_str(), O_RDONLY);
-    if (fd >= 0 && fstat(fd, &r->st) == 0) {
-      r->host = below;
-      r->exists = true;
-      return fd;
-    }
-    if (fd >= 0) close(fd);
-    *r = Resolved();
-  }
-  *s = Parse(path, &r->win);
-  if (!s->ok()) return -1;
-  const Drive& d = drives_[r->win.drive - 'A'];
-  if (d.mapped && !d.folder.empty() && !r->win.parts.empty() && !r->win.trailingSeparator) {
-    std::string exact = ExactHost(d.folder, r->win.parts);
-    int fd = RetryOpen(exact.c_str(), O_RDONLY);
-    if (fd >= 0 && fstat(fd, &r->st) == 0) {
-      r->host = std::move(exact);
-      r->exists = true;
-      return fd;
-    }
-    if (fd >= 0) close(fd);
-  }
-  *s = Resolve(path, r, false);
-  if (!s->ok() || !r->exists) return -1;
-  int fd = RetryOpen(r->host.c_str(), O_RDONLY);
-  if (fd < 0) *s = posix::FromErrno(errno);
-  return fd;
-}
-
-Status PosixPlatform::CopyHost(int in, const struct stat& st, const std::string& to, bool replacing,
-                               bool failIfExists,
-                               const std::function<void(uint64_t, uint64_t)>& onSlice,
-                               uint32_t* attributes, bool replacingEmpty) {
-  // A new file is made with its final mode, so that most copies need no
-  // chmod; writable by its owner until its attributes are set.
-  const mode_t mode = st.st_mode & 0777;
-  int out = replacing ? -1 : RetryOpen(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode | S_IWUSR);
-  if (out < 0 && errno == EEXIST && failIfExists) {
-    close(in);
-    return Status::Error(kErrorFileExists);
-  }
-  // A new file carries no xattrs to clear; one that appeared meanwhile is
-  // replaced as before.
-  bool chmodNeeded = replacing || ((mode | S_IWUSR) & ~umask_) != mode;
-  if (out < 0 && (replacing || errno == EEXIST)) {
-    replacing = chmodNeeded = true;
-    // An empty target (a fresh name made for this copy) is not truncated:
-    // ext4 writes a file replaced by truncation back at once when closed.
-    const int trunc = replacingEmpty ? 0 : O_TRUNC;
-    out = RetryOpen(to.c_str(), O_WRONLY | O_CREAT | trunc, 0666);
-  }
-  if (out < 0) {
-    int e = errno;
-    close(in);
-    return posix::FromErrno(e);
-  }
-  bool clone = !noClone_.count(st.st_dev);
-  Status s =
-      posix::CopyData(in, out, static_cast<uint64_t>(st.st_size), kSlice, kBuffer, onSlice, &clone);
-  if (!clone) noClone_.insert(st.st_dev);
-  char buf[256];
-  ssize_t n = -1;
-  if (s.ok()) {
-    // As CopyFile does: same time stamp, same attributes.
-    timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    futimens(out, times);
-    if (!noXattr_.count(st.st_dev)) {
-      n = fgetxattr(in, kDosAttrib, buf, sizeof buf);
-      if (n < 0 && errno == ENOTSUP) noXattr_.insert(st.st_dev);
-    }
-    if (n > 0)
-      fsetxattr(out, kDosAttrib, buf, static_cast<size_t>(n), 0);
-    else if (replacing)
-      fremovexattr(out, kDosAttrib);
-    // Last: a read-only mode would refuse the xattr.
-    if (chmodNeeded) fchmod(out, mode);
-  }
-  close(in);
-  if (close(out) != 0 && s.ok() && errno != EINTR) s = posix::FromErrno(errno);
-  // A half-written copy is worse than none.
-  if (!s.ok()) unlink(to.c_str());
-  if (s.ok() && attributes != nullptr) *attributes = AttributeWord(st, buf, n);
-  return s;
-}
-
-Status PosixPlatform::CopyFileTo(const std::string& source, const std::string& target,
-                                 bool failIfExists,
-                                 const std::function<void(uint64_t, uint64_t)>& onSlice,
-                                 FileInfo* sourceInfo) {
-  Resolved a, b;
-  Status s;
-  const int in = OpenExisting(source, &a, &s);
-  if (in < 0) return !s.ok() ? s : a.Missing();
-  auto refuse = [in](uint32_t code) {
-    close(in);
-    return Status::Error(code);
-  };
-  if (a.isFolder()) return refuse(kErrorAccessDenied);
-  s = Resolve(target, &b, false, failIfExists);
-  if (!s.ok()) return refuse(s.code());
-  if (b.parentMissing) return refuse(kErrorPathNotFound);
-  if (b.exists) {
-    if (failIfExists) return refuse(kErrorFileExists);
-    if (b.isFolder() || b.readOnly()) return refuse(kErrorAccessDenied);
-    // Copying a file over itself would truncate it first.
-    if (b.st.st_dev == a.st.st_dev && b.st.st_ino == a.st.st_ino)
-      return refuse(kErrorSharingViolation);
-  }
-  uint32_t attributes = 0;
-  s = CopyHost(in, a.st, b.host, b.exists, failIfExists, onSlice, &attributes,
-               b.exists && b.st.st_size == 0);
-  if (s.ok() && !b.exists) NoteAdded(b.host);
-  if (s.ok() && sourceInfo != nullptr)
-    *sourceInfo = FileInfo{attributes, static_cast<uint64_t>(a.st.st_size), a.st.st_mtim.tv_sec};
-  return s;
-}
-
-Status PosixPlatform::CreateFreshFile(const std::string& folder, const std::string& prefix,
-                                      std::string* name, std::unique_ptr<WritableFile>* file) {
-  Resolved r;
-  Status s = Resolve(folder, &r);
-  if (!s.ok()) return s;
-  if (!r.exists) return Status::Error(kErrorPathNotFound);
-  if (!r.isFolder()) return Status::Error(kErrorDirectory);
-  const std::string winFolder = r.win.Canonical() + (r.win.parts.empty() ? "" : "\\");
-  std::string fileName;
-  const int fd = CreateFresh(r.host, prefix, &fileName);
-  if (fd < 0) return errno == EEXIST ? Status::Error(kErrorFileExists) : posix::FromErrno(errno);
-  NoteAdded(JoinHost(r.host, fileName));
-  *name = winFolder + fileName;
-  if (file != nullptr)
-    *file = std::make_unique<PosixWritable>(fd);
-  else
-    close(fd);
-  return Status::Ok();
-}
-
-int PosixPlatform::CreateFresh(const std::string& hostFolder, const std::string& prefix,
-                               std::string* name) {
-  // First three characters, not bytes.
-  size_t end = 0;
-  for (int chars = 0; end < prefix.size() && chars < 3; ++chars) {
-    ++end;
-    while (end < prefix.size() && (static_cast<unsigned char>(prefix[end]) & 0xC0) == 0x80) ++end;
-  }
-  // A tag drawn once per process and a count: no other program or run comes
-  // up with the name, so the exclusive open needs no look-up before it.
-  static const uint32_t tag = std::random_device()();
-  static uint32_t next = 0;
-  for (int tries = 0; tries < 100; ++tries) {
-    char unique[24];
-    std::snprintf(unique, sizeof unique, "%08X%X.tmp", tag, ++next);
-    *name = prefix.substr(0, end) + unique;
-    const int fd =
-        RetryOpen(JoinHost(hostFolder, *name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
 }
 
 std::string PosixPlatform::TempFolder() {
   std::string win;
-  if (!FromHostPath(options_.tempFolder, &win).ok()) return "C:\\";
+  if (!names_.FromHost(options_.tempFolder, &win).ok()) return "C:\\";
   return win.back() == '\\' ? win : win + "\\";
-}
-
-Status PosixPlatform::SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) {
-  Resolved r;
-  Status s = Resolve(path, &r);
-  if (!s.ok()) return s;
-  if (!r.exists) return r.Missing();
-  timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(secondsSinceEpoch), 0}};
-  if (utimensat(AT_FDCWD, r.host.c_str(), times, 0) != 0) return posix::FromErrno(errno);
-  return Status::Ok();
-}
-
-Status PosixPlatform::SetPermissions(const std::string& path, uint32_t mode) {
-  Resolved r;
-  Status s = Resolve(path, &r);
-  if (!s.ok()) return s;
-  if (!r.exists) return r.Missing();
-  if (chmod(r.host.c_str(), static_cast<mode_t>(mode & 07777)) != 0) return posix::FromErrno(errno);
-  return Status::Ok();
-}
-
-bool PosixPlatform::SameFile(const std::string& a, const std::string& b) {
-  std::string ha, hb;
-  struct stat sa, sb;
-  return ToHostPath(a, &ha).ok() && ToHostPath(b, &hb).ok() && stat(ha.c_str(), &sa) == 0 &&
-         stat(hb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-Status PosixPlatform::OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) {
-  Resolved r;
-  Status s;
-  const int fd = OpenExisting(path, &r, &s);
-  if (fd < 0) return !s.ok() ? s : r.Missing();
-  if (r.isFolder()) {
-    close(fd);
-    return Status::Error(kErrorAccessDenied);
-  }
-  *file = std::make_unique<PosixReadable>(fd, r.st);
-  return Status::Ok();
-}
-
-Status PosixPlatform::OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) {
-  Resolved r;
-  Status s = Resolve(path, &r);
-  if (!s.ok()) return s;
-  if (r.parentMissing) return Status::Error(kErrorPathNotFound);
-  if (r.isFolder() || r.readOnly()) return Status::Error(kErrorAccessDenied);
-  int fd = RetryOpen(r.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return posix::FromErrno(errno);
-  if (!r.exists) NoteAdded(r.host);
-  *file = std::make_unique<PosixWritable>(fd);
-  return Status::Ok();
-}
-
-Status PosixPlatform::OpenReplacement(const std::string& path,
-                                      std::unique_ptr<WritableFile>* file) {
-  Resolved r;
-  Status s = Resolve(path, &r, true, true);
-  if (!s.ok()) return s;
-  if (r.parentMissing) return Status::Error(kErrorPathNotFound);
-  if (r.isFolder() || r.readOnly()) return Status::Error(kErrorAccessDenied);
-  // The folder's table learns only the name put in place, with the one look
-  // at the folder that follows it.
-  auto placed = [this](const std::string& host) { NoteAdded(host); };
-  if (!r.exists) {
-    // Nothing to replace: the file is written under its own name, and goes
-    // again when it is not closed.
-    const int fd = RetryOpen(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0) {
-      *file = std::make_unique<PosixReplacement>(fd, r.host, "", placed);
-      return Status::Ok();
-    }
-    if (errno != EEXIST) return posix::FromErrno(errno);
-  }
-  const std::string folder = ParentHost(r.host);
-  std::string name;
-  const int fd = CreateFresh(folder, BaseHost(r.host), &name);
-  if (fd < 0) return errno == EEXIST ? Status::Error(kErrorFileExists) : posix::FromErrno(errno);
-  *file = std::make_unique<PosixReplacement>(fd, JoinHost(folder, name), r.host, placed);
-  return Status::Ok();
-}
-
-uint32_t PosixPlatform::LogicalDrives() {
-  RefreshDrives();
-  uint32_t bits = 0;
-  for (int i = 0; i < 26; ++i)
-    if (drives_[i].mapped) bits |= 1u << i;
-  return bits;
-}
-
-Status PosixPlatform::DriveOfRoot(const std::string& root, std::string* folder) {
-  if (root.size() < 2 || root[1] != ':') return Status::Error(kErrorInvalidName);
-  return DriveFolder(root[0], folder);
-}
-
-bool PosixPlatform::MountOf(const std::string& folder, posix::MountEntry* mount) {
-  std::ifstream in(options_.mountInfo);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto mounts = posix::ParseMountInfo(text);
-  const auto* m = posix::MountFor(mounts, folder);
-  if (m == nullptr) return false;
-  *mount = *m;
-  return true;
-}
-
-DriveType PosixPlatform::DriveTypeOf(const std::string& root) {
-  std::string folder;
-  if (!DriveOfRoot(root, &folder).ok()) return DriveType::NoRootDir;
-  posix::MountEntry m;
-  if (!MountOf(folder, &m)) return DriveType::Fixed;
-  return posix::ClassifyMount(m, "/sys");
-}
-
-Status PosixPlatform::GetVolumeInfo(const std::string& root, VolumeInfo* info) {
-  std::string folder;
-  Status s = DriveOfRoot(root, &folder);
-  if (!s.ok()) return s;
-  struct statvfs sv;
-  if (statvfs(folder.c_str(), &sv) != 0) return posix::FromErrno(errno);
-  *info = VolumeInfo();
-  posix::MountEntry m;
-  bool mounted = MountOf(folder, &m);
-  std::ifstream label(JoinHost(folder, ".windows-label"));
-  if (label && std::getline(label, info->label)) {
-    while (!info->label.empty() && (info->label.back() == '\r' || info->label.back() == '\n'))
-      info->label.pop_back();
-  } else if (mounted) {
-    if (posix::IsCdFs(m.fsType)) {
-      const passwd* pw = getpwuid(getuid());
-      const std::string fuseisoTable = pw ? std::string(pw->pw_dir) + "/.mtab.fuseiso" : "";
-      info->label = posix::IsoVolumeLabel(posix::CdImageOf(m, fuseisoTable));
-    }
-    if (info->label.empty()) info->label = posix::DeviceLabel(m.source, "/dev/disk/by-label");
-  }
-  info->fileSystem = posix::WindowsFsName(mounted ? m.fsType : "");
-  info->serial = static_cast<uint32_t>(sv.f_fsid);
-  std::ifstream serial(JoinHost(folder, ".windows-serial"));
-  std::string hex;
-  if (serial && std::getline(serial, hex))
-    info->serial = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
-  return Status::Ok();
-}
-
-Status PosixPlatform::GetDiskSpace(const std::string& root, uint64_t* freeBytes,
-                                   uint64_t* totalBytes) {
-  std::string folder;
-  Status s = DriveOfRoot(root, &folder);
-  if (!s.ok()) return s;
-  struct statvfs sv;
-  if (statvfs(folder.c_str(), &sv) != 0) return posix::FromErrno(errno);
-  *freeBytes = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
-  *totalBytes = static_cast<uint64_t>(sv.f_blocks) * sv.f_frsize;
-  return Status::Ok();
-}
-
-Status PosixPlatform::GetNetworkConnection(const std::string& drive, std::string* name) {
-  std::string folder;
-  Status s = DriveOfRoot(drive, &folder);
-  if (!s.ok()) return s;
-  posix::MountEntry m;
-  if (!MountOf(folder, &m) || !posix::IsRemoteFs(m.fsType))
-    return Status::Error(kErrorNotConnected);
-  *name = posix::NetworkName(m);
-  return Status::Ok();
-}
-
-Status PosixPlatform::DesktopFolder(std::string* path) {
-  std::string desktop =
-      posix::XdgDesktopDir(options_.xdgConfigHome + "/user-dirs.dirs", options_.home);
-  if (desktop.empty()) desktop = options_.home + "/Desktop";
-  std::error_code ec;
-  fs::create_directories(desktop, ec);
-  if (ec) return posix::FromErrno(ec.value());
-  return FromHostPath(desktop, path);
-}
-
-Status PosixPlatform::AddDesktopLauncher(const std::string& linkPath, const std::string& name,
-                                         const std::string& target, const std::string& workingDir) {
-  std::string link, work;
-  if (Status s = ToHostPath(linkPath, &link); !s.ok()) return s;
-  if (!ToHostPath(workingDir, &work).ok()) work.clear();
-  const std::string text = DesktopEntryText(name, prefix_, target, work);
-  std::string launcher = link.substr(0, link.find_last_of('.')) + ".desktop";
-  // Written whole under a temporary name: a half-written launcher would
-  // replace a good one.
-  const std::string temp = launcher + ".part";
-  const int fd = RetryOpen(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
-  if (fd < 0) return posix::FromErrno(errno);
-  Status s = posix::WriteAll(fd, text.data(), text.size());
-  if (close(fd) != 0 && s.ok()) s = posix::FromErrno(errno);
-  // Desktops start only launchers marked executable.
-  if (s.ok() && chmod(temp.c_str(), 0755) != 0) s = posix::FromErrno(errno);
-  if (s.ok() && rename(temp.c_str(), launcher.c_str()) != 0) s = posix::FromErrno(errno);
-  if (!s.ok()) unlink(temp.c_str());
-  return s;
-}
-
-Status PosixPlatform::ToHostPath(const std::string& path, std::string* host) {
-  Resolved r;
-  Status s = Resolve(path, &r);
-  if (s.ok()) *host = r.host;
-  return s;
-}
-
-Status PosixPlatform::FromHostPath(const std::string& host, std::string* path) {
-  std::error_code ec;
-  fs::path absolute = host;
-  if (absolute.is_relative()) {
-    std::string cwd;
-    if (!ToHostPath(current_, &cwd).ok()) return Status::Error(kErrorPathNotFound);
-    absolute = fs::path(cwd) / absolute;
-  }
-  auto under = [](const std::string& folder, const std::string& p) {
-    return folder == "/" || (p.compare(0, folder.size(), folder) == 0 &&
-                             (p.size() == folder.size() || p[folder.size()] == '/'));
-  };
-  RefreshDrives();
-  int best = -1;
-  size_t bestLength = 0;
-  // A path through a dosdevices link names its drive as it is written.
-  std::string chosen = absolute.lexically_normal().string();
-  if (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
-  for (int i = 0; i < 26; ++i)
-    if (drives_[i].mapped && drives_[i].link != "/" && under(drives_[i].link, chosen) &&
-        drives_[i].link.size() > bestLength) {
-      best = i;
-      bestLength = drives_[i].link.size();
-    }
-  if (best < 0) {
-    chosen = fs::weakly_canonical(absolute, ec).string();
-    if (ec) return posix::FromErrno(ec.value());
-    if (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
-    for (int i = 0; i < 26; ++i) {
-      const Drive& d = drives_[i];
-      if (!d.mapped) continue;
-      std::string folder = d.folder.empty() ? RealPath(d.link) : d.folder;
-      if (folder.empty() || !under(folder, chosen)) continue;
-      size_t length = folder == "/" ? 0 : folder.size();
-      if (best < 0 || length > bestLength) {
-        best = i;
-        bestLength = length;
-      }
-    }
-  }
-  if (best < 0) return Status::Error(kErrorPathNotFound);
-  std::string win{static_cast<char>('A' + best), ':', '\\'};
-  size_t start = bestLength + 1;
-  bool first = true;
-  while (start < chosen.size()) {
-    size_t end = chosen.find('/', start);
-    if (end == std::string::npos) end = chosen.size();
-    if (end > start) {
-      if (!first) win += '\\';
-      win += text_.DisplayName(chosen.substr(start, end - start));
-      first = false;
-    }
-    start = end + 1;
-  }
-  *path = win;
-  return Status::Ok();
 }
 
 std::string PosixPlatform::ProgramFolder() {
   std::string folder = options_.programFolder;
   if (folder.empty()) {
-    std::string exe = RealPath("/proc/self/exe");
-    folder = exe.empty() ? "/" : ParentHost(exe);
+    std::string exe = posix::RealPath("/proc/self/exe");
+    folder = exe.empty() ? "/" : posix::ParentHost(exe);
   }
   std::string win;
-  if (!FromHostPath(folder, &win).ok()) return "C:";
+  if (!names_.FromHost(folder, &win).ok()) return "C:";
   if (win.size() == 3) win.pop_back();  // "C:" for a drive root, no trailing backslash
   return win;
-}
-
-uint64_t PosixPlatform::TickCount() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
-
-// mktime looks at the zone file again on every call, a system call per
-// archive entry; localtime_r does not, so the zone is loaded again only when
-// TZ changes.
-int64_t PosixPlatform::LocalTimeToEpoch(const CivilTime& local) {
-  const char* tz = std::getenv("TZ");
-  if (!zoneLoaded_ || zoneSet_ != (tz != nullptr) || (tz != nullptr && zone_ != tz)) {
-    tzset();
-    zoneLoaded_ = true;
-    zoneSet_ = tz != nullptr;
-    zone_ = tz != nullptr ? tz : "";
-  }
-  std::tm tm{};
-  tm.tm_year = local.year - 1900;
-  tm.tm_mon = local.month - 1;
-  tm.tm_mday = local.day;
-  tm.tm_hour = local.hour;
-  tm.tm_min = local.minute;
-  tm.tm_sec = local.second;
-  const time_t wall = timegm(&tm);
-  // The offset in force at the stamp, from a first guess taken at the stamp
-  // read as UTC; the second look settles stamps near a change of offset.
-  time_t t = wall;
-  for (int i = 0; i < 2; ++i) {
-    std::tm at{};
-    if (localtime_r(&t, &at) == nullptr) break;
-    t = wall - at.tm_gmtoff;
-  }
-  return int64_t(t);
-}
-
-// Modules are built in; a path names one only when the file is there too.
-// The current folder is never searched: it is the user's destination.
-Status PosixPlatform::LoadModule(const std::string& name, ModuleHandle* module) {
-  const BuiltinModule* found = nullptr;
-  std::string path;
-  if (name.find_first_of("\\/:") == std::string::npos) {
-    std::string bare = name.find('.') == std::string::npos ? name + ".DLL" : name;
-    // Its path only when asked: finding the program folder costs a dozen
-    // system calls, and the extraction loads its library once per entry.
-    found = FindBuiltinModule(bare);
-  } else {
-    Resolved r;
-    if (Resolve(name, &r).ok() && r.exists && !r.isFolder() && !r.win.parts.empty()) {
-      found = FindBuiltinModule(r.win.parts.back());
-      path = r.win.Canonical();
-    }
-  }
-  if (found == nullptr) return Status::Error(kErrorModNotFound);
-  auto loaded = std::make_unique<LoadedModule>(LoadedModule{*found, path});
-  *module = loaded.get();
-  modules_.emplace(loaded.get(), std::move(loaded));
-  return Status::Ok();
-}
-
-EntryPoint PosixPlatform::FindEntryPoint(ModuleHandle module, const std::string& name) {
-  auto it = modules_.find(module);
-  if (it == modules_.end()) return nullptr;
-  for (const auto& [exportName, entry] : it->second->module.exports)
-    if (exportName == name) return entry;
-  return nullptr;
-}
-
-void PosixPlatform::UnloadModule(ModuleHandle module) { modules_.erase(module); }
-
-std::string PosixPlatform::ModulePath(ModuleHandle module) {
-  auto it = modules_.find(module);
-  if (it == modules_.end()) return std::string();
-  const LoadedModule& m = *it->second;
-  return m.path.empty() ? ProgramFolder() + "\\" + m.module.name : m.path;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/posix/text.h"
 
+#include <iconv.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -58,6 +59,13 @@ bool MatchFrom(const std::u32string& m, size_t mi, const std::u32string& s, size
 
 }  // namespace
 
+struct TextServices::Converters {
+  std::unique_ptr<icu::Collator> collator;
+  std::vector<uint8_t> sortKeyBuffer;
+  iconv_t cp850;
+  iconv_t cp1252;
+};
+
 bool IsValidUtf8(std::string_view bytes) {
   int32_t i = 0;
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -70,31 +78,32 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-TextServices::TextServices() {
+TextServices::TextServices() : converters_(std::make_unique<Converters>()) {
+  auto& collator = converters_->collator;
   UErrorCode status = U_ZERO_ERROR;
-  collator_.reset(icu::Collator::createInstance(icu::Locale::getFrench(), status));
-  if (U_FAILURE(status) || !collator_) {
+  collator.reset(icu::Collator::createInstance(icu::Locale::getFrench(), status));
+  if (U_FAILURE(status) || !collator) {
     status = U_ZERO_ERROR;
-    collator_.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
   }
   // Secondary: case ignored, accents sort beside their base letter.
   // Non-ignorable: a blank is a real character and sorts before punctuation.
-  collator_->setStrength(icu::Collator::SECONDARY);
-  collator_->setAttribute(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, status);
-  cp850_ = iconv_open("UTF-8", "CP850");
-  cp1252_ = iconv_open("UTF-8", "CP1252");
+  collator->setStrength(icu::Collator::SECONDARY);
+  collator->setAttribute(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, status);
+  converters_->cp850 = iconv_open("UTF-8", "CP850");
+  converters_->cp1252 = iconv_open("UTF-8", "CP1252");
 }
 
 TextServices::~TextServices() {
-  if (cp850_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cp850_);
-  if (cp1252_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cp1252_);
+  if (converters_->cp850 != reinterpret_cast<iconv_t>(-1)) iconv_close(converters_->cp850);
+  if (converters_->cp1252 != reinterpret_cast<iconv_t>(-1)) iconv_close(converters_->cp1252);
 }
 
 int TextServices::Compare(std::string_view a, std::string_view b) {
   UErrorCode status = U_ZERO_ERROR;
-  auto r =
-      collator_->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                             icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+  auto r = converters_->collator->compareUTF8(
+      icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+      icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
   if (U_FAILURE(status)) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
   return r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
 }
@@ -103,12 +112,13 @@ std::string TextServices::SortKey(std::string_view name) {
   auto text = icu::UnicodeString::fromUTF8(
       icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
   // One buffer for every key: a listing asks for one per entry.
-  std::vector<uint8_t>& key = sortKeyBuffer_;
+  std::vector<uint8_t>& key = converters_->sortKeyBuffer;
+  icu::Collator& collator = *converters_->collator;
   key.resize(std::max(key.size(), 64 + 4 * static_cast<size_t>(text.length())));
-  int32_t n = collator_->getSortKey(text, key.data(), static_cast<int32_t>(key.size()));
+  int32_t n = collator.getSortKey(text, key.data(), static_cast<int32_t>(key.size()));
   if (n > static_cast<int32_t>(key.size())) {
     key.resize(static_cast<size_t>(n));
-    n = collator_->getSortKey(text, key.data(), n);
+    n = collator.getSortKey(text, key.data(), n);
   }
   // Drop the terminating zero so that a key is never a prefix artefact.
   if (n > 0 && key[static_cast<size_t>(n) - 1] == 0) --n;
@@ -133,7 +143,7 @@ std::string TextServices::Fold(std::string_view text) {
 }
 
 std::string TextServices::Decode(unsigned codePage, std::string_view bytes) {
-  iconv_t cd = codePage == 850 ? cp850_ : cp1252_;
+  iconv_t cd = codePage == 850 ? converters_->cp850 : converters_->cp1252;
   std::string out;
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     for (unsigned char c : bytes) AppendUtf8(&out, c);

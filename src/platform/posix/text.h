@@ -1,18 +1,11 @@
 // Text services of the POSIX platform: ICU collation and case folding, code
-// pages through iconv, UTF-8 checks and Windows wildcard matching.
+// pages through iconv, UTF-8 checks and Windows wildcard matching. ICU and
+// iconv stay inside text.cpp.
 #pragma once
-
-#include <iconv.h>
-#include <unicode/uversion.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
-
-U_NAMESPACE_BEGIN
-class Collator;
-U_NAMESPACE_END
 
 namespace morv::posix {
 
@@ -40,10 +33,8 @@ class TextServices {
   bool MatchesFolded(std::string_view foldedMask, std::string_view foldedName);
 
  private:
-  std::unique_ptr<icu::Collator> collator_;
-  std::vector<uint8_t> sortKeyBuffer_;
-  iconv_t cp850_;
-  iconv_t cp1252_;
+  struct Converters;
+  std::unique_ptr<Converters> converters_;
 };
 
 }  // namespace morv::posix

@@ -29,16 +29,9 @@ TempDrives::TempDrives(PosixOptions options) : options_(std::move(options)) {
   fs::create_directories(options_.home);
   fs::create_directories(options_.tempFolder);
   platform_ = NewPosixPlatform(options_);
-  try {
-    previous_ = &Sys();
-  } catch (const std::logic_error&) {
-    previous_ = nullptr;
-  }
-  SetSys(platform_.get());
 }
 
 TempDrives::~TempDrives() {
-  SetSys(previous_);
   if (!savedCwd_.empty() && chdir(savedCwd_.c_str()) != 0) {
     // The old folder went away; stay where we are.
   }

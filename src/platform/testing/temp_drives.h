@@ -1,5 +1,5 @@
-// A throw-away set of drives in a temporary folder, with the platform on it
-// installed as Sys() for the object's life. On Linux it is a Wine-style
+// A throw-away set of drives in a temporary folder, and the platform on it,
+// which tests hand to what they exercise. On Linux it is a Wine-style
 // prefix of its own. On Windows the letters are the system's: C: is the
 // real drive C (the Wine prefix's under Wine), and what a test leaves at its
 // root or on the desktop goes with the object; tests that map drives must
@@ -64,7 +64,6 @@ class TempDrives {
   PosixOptions options_;
 #endif
   std::unique_ptr<Platform> platform_;
-  Platform* previous_ = nullptr;
 };
 
 }  // namespace morv

@@ -140,16 +140,9 @@ TempDrives::TempDrives() {
   if (platform_->DesktopFolder(&desktop_).ok()) desktopBefore_ = Names(desktop_);
   // Tests start from the root of C:, as on Linux.
   if (!platform_->SetCurrentFolder("C:\\").ok()) throw std::runtime_error("no drive C");
-  try {
-    previous_ = &Sys();
-  } catch (const std::logic_error&) {
-    previous_ = nullptr;
-  }
-  SetSys(platform_.get());
 }
 
 TempDrives::~TempDrives() {
-  SetSys(previous_);
   SetCurrentDirectoryW(Widen(savedCwd_).c_str());
   for (const auto& [letter, folder] : mapped_) {
     if (UnderWine()) {

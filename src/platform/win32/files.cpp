@@ -1,150 +1,443 @@
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
+#include "platform/win32/files.h"
 
-#include <algorithm>
-
-#include "platform/win32/internal.h"
+#include <exception>
+#include <random>
 
 namespace morv::win32 {
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = 10000000;
-constexpr int64_t kEpochSeconds = 11644473600;  // from 1601-01-01 to 1970-01-01
-// One call moves at most this much: the counts are 32-bit.
-constexpr size_t kMaxChunk = 1u << 30;
-
-Status LastError() { return Status::Error(GetLastError()); }
-
-class Readable : public ReadableFile {
- public:
-  explicit Readable(HANDLE h) : h_(h) {}
-  ~Readable() override { CloseHandle(h_); }
-  Status Read(void* buffer, size_t n, size_t* got) override {
-    DWORD done = 0;
-    const BOOL ok =
-        ReadFile(h_, buffer, static_cast<DWORD>(std::min(n, kMaxChunk)), &done, nullptr);
-    *got = ok ? done : 0;
-    return ok ? Status::Ok() : LastError();
-  }
-  Status Seek(uint64_t offset) override {
-    LARGE_INTEGER to;
-    to.QuadPart = static_cast<LONGLONG>(offset);
-    return SetFilePointerEx(h_, to, nullptr, FILE_BEGIN) ? Status::Ok() : LastError();
-  }
-  Status Size(uint64_t* size) override {
-    LARGE_INTEGER s;
-    if (!GetFileSizeEx(h_, &s)) return LastError();
-    *size = static_cast<uint64_t>(s.QuadPart);
-    return Status::Ok();
-  }
-  Status Stamp(uint64_t* size, int64_t* modified) override {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h_, &info)) return LastError();
-    *size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    *modified = EpochFromTicks((uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                               info.ftLastWriteTime.dwLowDateTime);
-    return Status::Ok();
-  }
-
- private:
-  HANDLE h_;
+// What CopyFileExW's progress routine needs.
+struct CopyProgress {
+  const std::function<void(uint64_t, uint64_t)>* onSlice;
+  uint64_t done = 0;
+  bool targetOpened = false;
+  std::exception_ptr error;
 };
 
-class Writable : public WritableFile {
- public:
-  explicit Writable(HANDLE h) : h_(h) {}
-  ~Writable() override {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+DWORD CALLBACK OnCopyProgress(LARGE_INTEGER total, LARGE_INTEGER transferred, LARGE_INTEGER,
+                              LARGE_INTEGER, DWORD, DWORD reason, HANDLE, HANDLE, LPVOID data) {
+  auto* p = static_cast<CopyProgress*>(data);
+  // The first call comes once the target is open: from then on a failure
+  // leaves a half-written file behind.
+  p->targetOpened = true;
+  const uint64_t done = static_cast<uint64_t>(transferred.QuadPart);
+  if (reason != CALLBACK_CHUNK_FINISHED || done <= p->done || !*p->onSlice)
+    return PROGRESS_CONTINUE;
+  p->done = done;
+  // An exception must not cross the system's frames: it is thrown again
+  // once the copy has stopped.
+  try {
+    (*p->onSlice)(done, static_cast<uint64_t>(total.QuadPart));
+  } catch (...) {
+    p->error = std::current_exception();
+    return PROGRESS_CANCEL;
   }
-  Status Append(const void* data, size_t n) override {
-    if (h_ == INVALID_HANDLE_VALUE) return Status::Error(kErrorInvalidHandle);
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-      DWORD done = 0;
-      if (!WriteFile(h_, p, static_cast<DWORD>(std::min(n, kMaxChunk)), &done, nullptr)) {
-        const DWORD e = GetLastError();
-        return Status::Error(e == ERROR_HANDLE_DISK_FULL ? DWORD(kErrorDiskFull) : e);
-      }
-      if (done == 0) return Status::Error(kErrorDiskFull);
-      p += done;
-      n -= done;
-    }
-    return Status::Ok();
-  }
-  Status SetModifiedTime(int64_t secondsSinceEpoch) override {
-    if (h_ == INVALID_HANDLE_VALUE) return Status::Error(kErrorInvalidHandle);
-    const uint64_t ticks = TicksFromEpoch(secondsSinceEpoch);
-    FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-    return SetFileTime(h_, nullptr, nullptr, &ft) ? Status::Ok() : LastError();
-  }
-  Status Close() override {
-    if (h_ == INVALID_HANDLE_VALUE) return Status::Error(kErrorInvalidHandle);
-    const BOOL ok = CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-    return ok ? Status::Ok() : LastError();
-  }
-
- private:
-  HANDLE h_;
-};
-
-// A new version of a file, written under another name and put in place
-// when closed; destroyed unclosed, it goes.
-class Replacement : public WritableFile {
- public:
-  Replacement(std::unique_ptr<WritableFile> file, std::wstring written, std::wstring target)
-      : file_(std::move(file)), written_(std::move(written)), target_(std::move(target)) {}
-  ~Replacement() override {
-    if (!file_) return;
-    file_.reset();
-    DeleteFileW(written_.c_str());
-  }
-  Status Append(const void* data, size_t n) override {
-    return file_ ? file_->Append(data, n) : Status::Error(kErrorInvalidHandle);
-  }
-  Status SetModifiedTime(int64_t secondsSinceEpoch) override {
-    return file_ ? file_->SetModifiedTime(secondsSinceEpoch) : Status::Error(kErrorInvalidHandle);
-  }
-  Status Close() override {
-    if (!file_) return Status::Error(kErrorInvalidHandle);
-    Status s = file_->Close();
-    file_.reset();
-    if (s.ok() && !target_.empty() &&
-        !MoveFileExW(written_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
-      s = LastError();
-    if (!s.ok()) DeleteFileW(written_.c_str());
-    return s;
-  }
-
- private:
-  std::unique_ptr<WritableFile> file_;
-  std::wstring written_, target_;
-};
+  return PROGRESS_CONTINUE;
+}
 
 }  // namespace
 
-int64_t EpochFromTicks(uint64_t ticks) {
-  const int64_t seconds = static_cast<int64_t>(ticks / kTicksPerSecond);
-  return seconds - kEpochSeconds;
+Status Files::GetFileInfo(const std::string& path, FileInfo* info) {
+  WinPath w;
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  Status s = paths_.Parse(path, &w);
+  if (s.ok()) s = paths_.Look(w, &d);
+  if (s.ok()) *info = InfoOf(d);
+  return s;
 }
 
-uint64_t TicksFromEpoch(int64_t seconds) {
-  return static_cast<uint64_t>(std::max<int64_t>(seconds + kEpochSeconds, 0)) * kTicksPerSecond;
+bool Files::IsFolder(const std::string& path) {
+  WinPath w;
+  if (!paths_.Parse(path, &w).ok()) return false;
+  const QuietErrors quiet;
+  const DWORD a = GetFileAttributesW(Native(w).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::unique_ptr<ReadableFile> NewReadableFile(void* handle) {
-  return std::make_unique<Readable>(static_cast<HANDLE>(handle));
+bool Files::IsFile(const std::string& path) {
+  WinPath w;
+  if (!paths_.Parse(path, &w).ok() || w.trailingSeparator) return false;
+  const QuietErrors quiet;
+  const DWORD a = GetFileAttributesW(Native(w).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::unique_ptr<WritableFile> NewWritableFile(void* handle) {
-  return std::make_unique<Writable>(static_cast<HANDLE>(handle));
+Status Files::SetAttributes(const std::string& path, uint32_t attributes) {
+  WinPath w;
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  Status s = paths_.Parse(path, &w);
+  if (s.ok()) s = paths_.Look(w, &d);
+  if (!s.ok()) return s;
+  DWORD bits = attributes & kMarks;
+  // Read-only means nothing for a folder, as on Linux.
+  if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) bits &= ~DWORD(FILE_ATTRIBUTE_READONLY);
+  if (!SetFileAttributesW(Native(w).c_str(), bits == 0 ? FILE_ATTRIBUTE_NORMAL : bits))
+    return LastError();
+  return Status::Ok();
 }
 
-std::unique_ptr<WritableFile> NewReplacementFile(std::unique_ptr<WritableFile> file,
-                                                 std::wstring written, std::wstring target) {
-  return std::make_unique<Replacement>(std::move(file), std::move(written), std::move(target));
+Status Files::ListDirectory(const std::string& folder, const std::string& mask,
+                            std::vector<DirEntry>* entries) {
+  entries->clear();
+  WinPath w;
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  Status s = paths_.Parse(folder, &w);
+  if (!s.ok()) return s;
+  s = paths_.Look(w, &d);
+  if (s.code() == kErrorFileNotFound) return Status::Error(kErrorPathNotFound);
+  if (!s.ok()) return s;
+  if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status::Error(kErrorDirectory);
+  std::wstring pattern = Native(w);
+  if (pattern.back() != L'\\') pattern += L'\\';
+  pattern += mask.empty() ? L"*" : Widen(mask);
+  const QuietErrors quiet;
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                 nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    // A mask that matches nothing is an empty listing.
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_NO_MORE_FILES ? Status::Ok() : Status::Error(e);
+  }
+  do {
+    DirEntry e;
+    e.name = Narrow(found.cFileName);
+    // A drive root has no "." or "..".
+    if (w.parts.empty() && (e.name == "." || e.name == "..")) continue;
+    e.attributes = Attributes(found.dwFileAttributes);
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      e.size = (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    e.modified = EpochFromTicks(Ticks(found.ftLastWriteTime));
+    entries->push_back(std::move(e));
+  } while (FindNextFileW(find, &found));
+  const DWORD e = GetLastError();
+  FindClose(find);
+  return e == ERROR_NO_MORE_FILES ? Status::Ok() : Status::Error(e);
+}
+
+Status Files::MakeFolder(const std::string& path) {
+  WinPath w;
+  Status s = paths_.Parse(path, &w);
+  if (!s.ok()) return s;
+  if (!CreateDirectoryW(Native(w).c_str(), nullptr)) return paths_.Failure(GetLastError(), w);
+  return Status::Ok();
+}
+
+Status Files::RemoveFolder(const std::string& path) {
+  WinPath w;
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  Status s = paths_.Parse(path, &w);
+  if (s.ok()) s = paths_.Look(w, &d);
+  if (!s.ok()) return s;
+  if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status::Error(kErrorDirectory);
+  // Windows refuses to remove the current folder; Wine would not.
+  if (text_.Fold(w.Canonical()) == text_.Fold(paths_.folders().current()))
+    return Status::Error(kErrorSharingViolation);
+  if (!RemoveDirectoryW(Native(w).c_str())) return LastError();
+  return Status::Ok();
+}
+
+Status Files::RemoveFile(const std::string& path) {
+  WinPath w;
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  Status s = paths_.Parse(path, &w);
+  if (s.ok()) s = paths_.Look(w, &d);
+  if (!s.ok()) return s;
+  if (d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+    return Status::Error(kErrorAccessDenied);
+  if (!DeleteFileW(Native(w).c_str())) return LastError();
+  return Status::Ok();
+}
+
+Status Files::RenameFile(const std::string& from, const std::string& to, bool replace) {
+  WinPath a, b;
+  Status s = paths_.Parse(from, &a);
+  if (s.ok()) s = paths_.Parse(to, &b);
+  if (!s.ok()) return s;
+  const std::wstring target = Native(b);
+  const DWORD flags = MOVEFILE_COPY_ALLOWED | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (!MoveFileExW(Native(a).c_str(), target.c_str(), flags)) {
+    const DWORD e = GetLastError();
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!GetFileAttributesExW(Native(a).c_str(), GetFileExInfoStandard, &d))
+      return paths_.Failure(GetLastError(), a);
+    return e == ERROR_FILE_EXISTS ? Status::Error(kErrorAlreadyExists) : paths_.Failure(e, b);
+  }
+  // Wine keeps the old spelling when only the case changes: the new one
+  // goes on through a passing name.
+  const std::string before = a.Canonical(), after = b.Canonical();
+  if (before == after || b.parts.empty() || text_.Fold(before) != text_.Fold(after))
+    return Status::Ok();
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(target.c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return Status::Ok();
+  FindClose(find);
+  if (Widen(b.parts.back()) == found.cFileName) return Status::Ok();
+  const std::wstring passing = target + L".~ren";
+  if (!MoveFileExW(target.c_str(), passing.c_str(), 0) ||
+      !MoveFileExW(passing.c_str(), target.c_str(), 0))
+    return LastError();
+  return Status::Ok();
+}
+
+Status Files::CopyFileTo(const std::string& source, const std::string& target, bool failIfExists,
+                         const std::function<void(uint64_t, uint64_t)>& onSlice,
+                         FileInfo* sourceInfo) {
+  WinPath a, b;
+  WIN32_FILE_ATTRIBUTE_DATA from, to;
+  Status s = paths_.Parse(source, &a);
+  if (s.ok()) s = paths_.Parse(target, &b);
+  if (s.ok()) s = paths_.Look(a, &from);
+  if (!s.ok()) return s;
+  if (from.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Status::Error(kErrorAccessDenied);
+  const std::wstring native = Native(b);
+  const QuietErrors quiet;
+  if (GetFileAttributesExW(native.c_str(), GetFileExInfoStandard, &to)) {
+    if (failIfExists) return Status::Error(kErrorFileExists);
+    if (to.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+      return Status::Error(kErrorAccessDenied);
+    // Copying a file over itself would truncate it first.
+    if (SameFile(source, target)) return Status::Error(kErrorSharingViolation);
+    // Windows refuses to write over a hidden or system file; Linux does not.
+    if (to.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+      SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_NORMAL);
+  } else if (const DWORD e = GetLastError(); e != ERROR_FILE_NOT_FOUND) {
+    return paths_.Failure(e, b);
+  }
+  if (wine_) {
+    s = CopyBySlices(Native(a), native, failIfExists, from.dwFileAttributes, onSlice);
+    if (!s.ok()) return paths_.Failure(s.code(), b);
+    if (sourceInfo != nullptr) *sourceInfo = InfoOf(from);
+    return s;
+  }
+  CopyProgress progress{&onSlice, 0, false, nullptr};
+  if (!CopyFileExW(Native(a).c_str(), native.c_str(), OnCopyProgress, &progress, nullptr,
+                   failIfExists ? COPY_FILE_FAIL_IF_EXISTS : 0)) {
+    const DWORD e = GetLastError();
+    // A half-written copy is worse than none; the copy may have made it
+    // read-only already.
+    if (progress.targetOpened) {
+      SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(native.c_str());
+    }
+    if (progress.error) std::rethrow_exception(progress.error);
+    return paths_.Failure(e == ERROR_HANDLE_DISK_FULL ? DWORD(kErrorDiskFull) : e, b);
+  }
+  if (sourceInfo != nullptr) *sourceInfo = InfoOf(from);
+  return Status::Ok();
+}
+
+Status Files::CopyBySlices(const std::wstring& from, const std::wstring& to, bool failIfExists,
+                           DWORD attributes,
+                           const std::function<void(uint64_t, uint64_t)>& onSlice) {
+  constexpr DWORD kBuffer = 1u << 20;
+  constexpr uint64_t kSlice = 4u << 20;
+  Handle in(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!in.ok()) return LastError();
+  LARGE_INTEGER size;
+  FILETIME written;
+  if (!GetFileSizeEx(in.get(), &size) || !GetFileTime(in.get(), nullptr, nullptr, &written))
+    return LastError();
+  const uint64_t total = static_cast<uint64_t>(size.QuadPart);
+  Status s;
+  {
+    Handle out(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr,
+                           failIfExists ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr));
+    if (!out.ok()) return LastError();
+    std::vector<char> buffer(kBuffer);
+    uint64_t done = 0, reported = 0;
+    std::exception_ptr error;
+    while (s.ok() && done < total) {
+      DWORD got = 0, put = 0;
+      if (!ReadFile(in.get(), buffer.data(), kBuffer, &got, nullptr)) {
+        s = LastError();
+      } else if (got == 0) {
+        break;  // the source shrank meanwhile
+      } else if (!WriteFile(out.get(), buffer.data(), got, &put, nullptr)) {
+        const DWORD e = GetLastError();
+        s = Status::Error(e == ERROR_HANDLE_DISK_FULL ? DWORD(kErrorDiskFull) : e);
+      } else if (put != got) {
+        s = Status::Error(kErrorDiskFull);
+      } else if ((done += got) - reported >= kSlice || done == total) {
+        reported = done;
+        try {
+          if (onSlice) onSlice(done, total);
+        } catch (...) {
+          error = std::current_exception();
+          s = Status::Error(ERROR_REQUEST_ABORTED);
+        }
+      }
+    }
+    if (s.ok() && !SetFileTime(out.get(), nullptr, nullptr, &written)) s = LastError();
+    if (!s.ok() || error) {
+      // A half-written copy is worse than none.
+      CloseHandle(out.release());
+      DeleteFileW(to.c_str());
+      if (error) std::rethrow_exception(error);
+      return s;
+    }
+  }
+  if (!SetFileAttributesW(to.c_str(),
+                          (attributes & kMarks) ? attributes & kMarks : FILE_ATTRIBUTE_NORMAL))
+    return LastError();
+  return s;
+}
+
+Status Files::CreateFreshFile(const std::string& folder, const std::string& prefix,
+                              std::string* name, std::unique_ptr<WritableFile>* file) {
+  WinPath w;
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  Status s = paths_.Parse(folder, &w);
+  if (!s.ok()) return s;
+  s = paths_.Look(w, &d);
+  if (s.code() == kErrorFileNotFound) return Status::Error(kErrorPathNotFound);
+  if (!s.ok()) return s;
+  if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status::Error(kErrorDirectory);
+  // First three characters, not bytes.
+  size_t end = 0;
+  for (int chars = 0; end < prefix.size() && chars < 3; ++chars) {
+    ++end;
+    while (end < prefix.size() && (static_cast<unsigned char>(prefix[end]) & 0xC0) == 0x80) ++end;
+  }
+  // A tag drawn once per process and a count: the exclusive creation needs
+  // no look-up before it.
+  static const uint32_t tag = std::random_device()();
+  static uint32_t next = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    char unique[24];
+    std::snprintf(unique, sizeof unique, "%08X%X.tmp", tag, ++next);
+    WinPath candidate = w;
+    candidate.parts.push_back(prefix.substr(0, end) + unique);
+    HANDLE h =
+        CreateFileW(Native(candidate).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD e = GetLastError();
+      if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
+      return Status::Error(e);
+    }
+    *name = candidate.Canonical();
+    if (file != nullptr)
+      *file = NewWritableFile(h);
+    else
+      CloseHandle(h);
+    return Status::Ok();
+  }
+  return Status::Error(kErrorFileExists);
+}
+
+Status Files::SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) {
+  WinPath w;
+  Status s = paths_.Parse(path, &w);
+  if (!s.ok()) return s;
+  // Backup semantics open folders too.
+  Handle h(CreateFileW(Native(w).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.ok()) return paths_.Failure(GetLastError(), w);
+  const uint64_t ticks = TicksFromEpoch(secondsSinceEpoch);
+  FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  return SetFileTime(h.get(), nullptr, nullptr, &ft) ? Status::Ok() : LastError();
+}
+
+Status Files::SetPermissions(const std::string& path, uint32_t) {
+  WinPath w;
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  Status s = paths_.Parse(path, &w);
+  return s.ok() ? paths_.Look(w, &d) : s;
+}
+
+bool Files::SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION info[2];
+  const std::string* paths[2] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    WinPath w;
+    if (!paths_.Parse(*paths[i], &w).ok()) return false;
+    Handle h(CreateFileW(Native(w).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.ok() || !GetFileInformationByHandle(h.get(), &info[i])) return false;
+  }
+  return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+         info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
+         info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+Status Files::OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) {
+  WinPath w;
+  Status s = paths_.Parse(path, &w);
+  if (!s.ok()) return s;
+  // Shared for deletion too: a file being read can still be replaced, as
+  // on Linux.
+  HANDLE h = CreateFileW(Native(w).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    const Status looked = paths_.Look(w, &d);
+    return looked.ok() ? paths_.Failure(e, w) : looked;
+  }
+  *file = NewReadableFile(h);
+  return Status::Ok();
+}
+
+Status Files::OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) {
+  WinPath w;
+  Status s = paths_.Parse(path, &w);
+  if (!s.ok()) return s;
+  // Opened, then emptied: CREATE_ALWAYS would refuse a hidden file.
+  HANDLE h = CreateFileW(Native(w).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return paths_.Failure(GetLastError(), w);
+  if (!SetEndOfFile(h)) {
+    s = LastError();
+    CloseHandle(h);
+    return s;
+  }
+  *file = NewWritableFile(h);
+  return Status::Ok();
+}
+
+Status Files::OpenReplacement(const std::string& path, std::unique_ptr<WritableFile>* file) {
+  WinPath w;
+  Status s = paths_.Parse(path, &w);
+  if (!s.ok()) return s;
+  if (w.parts.empty()) return Status::Error(kErrorAccessDenied);
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  s = paths_.Look(w, &d);
+  if (s.code() == kErrorFileNotFound) {
+    // Nothing to replace: written under its own name, gone again unless closed.
+    HANDLE h = CreateFileW(Native(w).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      *file = NewReplacementFile(NewWritableFile(h), Native(w), L"");
+      return Status::Ok();
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return paths_.Failure(GetLastError(), w);
+    s = paths_.Look(w, &d);
+  }
+  if (!s.ok()) return s;
+  if (d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+    return Status::Error(kErrorAccessDenied);
+  // Put in place under the spelling already on disk, as Linux does.
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileExW(Native(w).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                 nullptr, 0);
+  if (find != INVALID_HANDLE_VALUE) {
+    FindClose(find);
+    w.parts.back() = Narrow(found.cFileName);
+  }
+  WinPath folder = w;
+  folder.parts.pop_back();
+  std::string written;
+  std::unique_ptr<WritableFile> inner;
+  s = CreateFreshFile(folder.Canonical(), w.parts.back(), &written, &inner);
+  if (!s.ok()) return s;
+  WinPath temp;
+  (void)paths_.Parse(written, &temp);
+  *file = NewReplacementFile(std::move(inner), Native(temp), Native(w));
+  return Status::Ok();
 }
 
 }  // namespace morv::win32

@@ -17,6 +17,8 @@ std::string Narrow(std::wstring_view wide);
 // FILETIME ticks (100 ns since 1601) and seconds since 1970.
 int64_t EpochFromTicks(uint64_t ticks);
 uint64_t TicksFromEpoch(int64_t seconds);
+// As Platform::LocalTimeToEpoch, under the system's time zone rules.
+int64_t LocalTimeToEpoch(const CivilTime& local);
 
 // Files over open handles; each takes ownership of its handle.
 std::unique_ptr<ReadableFile> NewReadableFile(void* handle);

@@ -64,7 +64,7 @@ QWidget* QtPort::Owner() const {
 }
 
 void QtPort::Call(const std::function<void()>& handler) {
-  RunGuarded(handler);
+  RunGuarded(*this, handler);
   SyncAll();
   // A handler may end a modal loop by setting closeRequested alone.
   for (auto& [form, window] : windows_)

@@ -79,7 +79,7 @@ FormWindow::FormWindow(Form& form, Win32Port& port, HWND owner)
 FormWindow::~FormWindow() {
   EnumChildWindows(
       hwnd_,
-      [](HWND w, LPARAM) -> BOOL {
+      [](HWND w, LPARAM) CALLBACK -> BOOL {
         ForgetName(w);
         return TRUE;
       },

@@ -56,7 +56,7 @@ bool HasFamily(const std::wstring& name) {
   HDC dc = GetDC(nullptr);
   EnumFontFamiliesExW(
       dc, &lf,
-      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) CALLBACK -> int {
         *reinterpret_cast<bool*>(found) = true;
         return 0;
       },

@@ -86,7 +86,7 @@ HWND Win32Port::Owner() const {
 }
 
 void Win32Port::Call(const std::function<void()>& handler) {
-  RunGuarded(handler);
+  RunGuarded(*this, handler);
   SyncAll();
 }
 

@@ -7,21 +7,12 @@
 #include <fstream>
 
 #include "platform/testing/temp_drives.h"
+#include "support/files.h"
 
 namespace morv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(Platform& p, const std::string& path) {
-  std::unique_ptr<ReadableFile> f;
-  if (!p.OpenForRead(path, &f).ok()) return "<missing>";
-  std::string out;
-  char buf[7];
-  size_t got = 0;
-  while (f->Read(buf, sizeof buf, &got).ok() && got > 0) out.append(buf, got);
-  return out;
-}
 
 TEST(Names, NonUtf8NamesShownAsWindows1252) {
   TempDrives t;
@@ -32,8 +23,8 @@ TEST(Names, NonUtf8NamesShownAsWindows1252) {
   ASSERT_TRUE(p.ListDirectory("C:\\", "*.txt", &list).ok());
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "café.txt");
-  EXPECT_EQ(Read(p, "C:\\café.txt"), "latin");
-  EXPECT_EQ(Read(p, "C:\\CAFÉ.TXT"), "latin");
+  EXPECT_EQ(ReadInPieces(p, "C:\\café.txt"), "latin");
+  EXPECT_EQ(ReadInPieces(p, "C:\\CAFÉ.TXT"), "latin");
   ASSERT_TRUE(p.CopyFileTo("C:\\café.txt", "C:\\copie.txt", false, nullptr, nullptr).ok());
   EXPECT_EQ(t.ReadFile("C:\\copie.txt"), "latin");
   ASSERT_TRUE(p.CopyFileTo("C:\\copie.txt", "C:\\CAFÉ.txt", false, nullptr, nullptr).ok());
@@ -47,8 +38,8 @@ TEST(Names, NonUtf8NamesShownAsWindows1252) {
   ASSERT_TRUE(p.ListDirectory("C:\\", "a*", &list).ok());
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "a\uF05C..\uF05Cb\uF03Ac");
-  EXPECT_EQ(Read(p, "C:\\" + list[0].name), "odd");
-  EXPECT_EQ(Read(p, "C:\\A\uF05C..\uF05CB\uF03AC"), "odd");
+  EXPECT_EQ(ReadInPieces(p, "C:\\" + list[0].name), "odd");
+  EXPECT_EQ(ReadInPieces(p, "C:\\A\uF05C..\uF05CB\uF03AC"), "odd");
 }
 
 // Modes, a write limit met half-way, and the temporary folder.

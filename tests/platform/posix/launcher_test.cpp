@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
-
 #include "platform/posix/desktop_entry.h"
 #include "platform/testing/temp_drives.h"
+#include "support/shell.h"
 
 namespace morv {
 namespace {
@@ -83,9 +82,7 @@ TEST(LauncherTest, WrittenBesideTheLinkAndExecutable) {
   const auto exec = ParseExec(Line(text, "Exec"));
   ASSERT_EQ(exec.size(), 4u);
   EXPECT_EQ(exec[1], "WINEPREFIX=" + drives.options().winePrefix);
-  if (std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0) {
-    EXPECT_EQ(std::system(("desktop-file-validate '" + host + "'").c_str()), 0);
-  }
+  if (HaveTool("desktop-file-validate")) Sh("desktop-file-validate " + Quote(host));
 }
 
 }  // namespace

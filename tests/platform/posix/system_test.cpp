@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/posix/attributes.h"
+#include "platform/posix/desktop.h"
 #include "platform/posix/mounts.h"
-#include "platform/posix/posix_internal.h"
 #include "platform/testing/temp_drives.h"
 
 namespace morv {

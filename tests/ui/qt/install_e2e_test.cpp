@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -34,6 +33,9 @@
 #include "installer/shortcuts.h"
 #include "installer/usave.h"
 #include "platform/testing/temp_drives.h"
+#include "support/files.h"
+#include "support/scoped.h"
+#include "support/shell.h"
 #include "ui/qt/form_window.h"
 #include "ui/qt/message_dialog.h"
 #include "ui/qt/qt_port.h"
@@ -45,11 +47,6 @@ namespace fs = std::filesystem;
 
 const char* const kTitle = "INSTALLATION LOGICIELS MORVANTEC";
 const char* const kOtherFolder = "C:\\Logiciels\\Expert";
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Windows boxes break lines with \r\n; the box shows \n.
 QString Shown(const std::string& text) {
@@ -122,11 +119,10 @@ class InstallE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     medium_ = drives_.MapSampleMedium('D', &marksKept_);
-    ASSERT_TRUE(Sys().SetCurrentFolder("D:\\").ok());
+    ASSERT_TRUE(drives_.platform().SetCurrentFolder("D:\\").ok());
     RegisterXtrDll();
     ResetGlobals();
   }
-  void TearDown() override { SetUi(previousUi_); }
 
   // The modal window on top, answered on the next turn of its own loop if
   // it is still there (a loop ending may run the timer once more after the
@@ -206,17 +202,11 @@ class InstallE2eTest : public ::testing::Test {
   }
 
   // Every regular file below folder, by path relative to it.
-  static std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-      if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = Slurp(e.path());
-    return files;
-  }
-
   // What a flat edition installs: its own files and its shared folder's.
   void ExpectFlat(std::map<std::string, std::string>& into, const std::string& folder) {
     for (const auto& e : fs::directory_iterator(medium_ + "/MORVANTEC/" + folder))
-      if (e.is_regular_file() && !Hidden(e.path())) into[e.path().filename()] = Slurp(e.path());
+      if (e.is_regular_file() && !Hidden(e.path()))
+        into[e.path().filename()] = ReadHostFile(e.path());
   }
   // What a tree edition installs: every file of its tree, flattened. Files
   // sharing a name overwrite one another: the one of the later sub-folder stays.
@@ -230,10 +220,10 @@ class InstallE2eTest : public ::testing::Test {
       }
       if (!it->is_regular_file()) continue;
       const std::string where = fs::relative(it->path(), root).string();
-      auto [at, fresh] = found.try_emplace(it->path().filename(), where, Slurp(it->path()));
+      auto [at, fresh] = found.try_emplace(it->path().filename(), where, ReadHostFile(it->path()));
       if (fresh) continue;
       winners_.insert(folder + "/" + std::max(at->second.first, where));
-      if (where > at->second.first) at->second = {where, Slurp(it->path())};
+      if (where > at->second.first) at->second = {where, ReadHostFile(it->path())};
     }
     std::map<std::string, std::string> into;
     for (auto& [name, source] : found) into[name] = source.second;
@@ -246,13 +236,14 @@ class InstallE2eTest : public ::testing::Test {
 
   Watchdog watchdog_{std::chrono::seconds(300)};
   TempDrives drives_;
+  ScopedSys library_{drives_.platform()};
   std::string medium_;
   bool marksKept_ = false;
-  TMF mf_;
+  // Made before the port, which it is handed and which goes first, taking
+  // the windows with it.
+  TMF mf_{drives_.platform(), port_};
   std::unique_ptr<TFSave> fsave_;
-  // Goes first, taking the windows with it.
   QtPort port_{kTitle};
-  UiPort* previousUi_ = SetUi(&port_);
   bool answering_ = false;
   std::vector<BoxSeen> boxes_;
   std::vector<DialogSeen> dialogs_;
@@ -267,9 +258,9 @@ TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
   QApplication::setQuitOnLastWindowClosed(false);
   QtPort& port = port_;
   FormWindow& main = port.Bind(mf_);
-  RunGuarded([&] { mf_.FormCreate(); });
+  RunGuarded(port, [&] { mf_.FormCreate(); });
   ASSERT_FALSE(port.terminated());
-  RunGuarded([&] { fsave_ = std::make_unique<TFSave>(mf_); });
+  RunGuarded(port, [&] { fsave_ = std::make_unique<TFSave>(mf_); });
   ASSERT_NE(fsave_, nullptr);
   port.Bind(*fsave_);
   port.ShowForm(mf_);
@@ -336,10 +327,7 @@ TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
   expected["C:\\MORVANTEC\\MIRALD"].erase("ezx1.zip");
   // The archive's content, as Info-ZIP's unzip expands it, lands over the copies.
   const std::string unzipped = drives_.root() + "/unzipped";
-  ASSERT_EQ(std::system(
-                ("unzip -qq '" + medium_ + "/MORVANTEC/MIRALD/data/ezx1.zip' -d '" + unzipped + "'")
-                    .c_str()),
-            0);
+  Sh("unzip -qq " + Quote(medium_ + "/MORVANTEC/MIRALD/data/ezx1.zip") + " -d " + Quote(unzipped));
   const auto archived = FilesBelow(unzipped);
   ASSERT_EQ(archived.size(), 5u);
   for (const auto& [name, bytes] : archived) expected["C:\\MORVANTEC\\MIRALD"][name] = bytes;
@@ -364,7 +352,7 @@ TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
       std::string win = folder + "\\" + name;
       std::replace(win.begin(), win.end(), '/', '\\');
       uint32_t attributes = 0;
-      ASSERT_TRUE(Sys().GetAttributes(win, &attributes).ok()) << win;
+      ASSERT_TRUE(drives_.platform().GetAttributes(win, &attributes).ok()) << win;
       EXPECT_EQ(attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem), 0u) << win;
       EXPECT_TRUE((fs::status(host / name).permissions() & fs::perms::owner_write) !=
                   fs::perms::none)
@@ -380,7 +368,7 @@ TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
 
   // Shortcuts for every checked edition whose program is installed.
   std::string desktop;
-  ASSERT_TRUE(Sys().DesktopFolder(&desktop).ok());
+  ASSERT_TRUE(drives_.platform().DesktopFolder(&desktop).ok());
   const std::map<std::string, std::string> targets = {
       {"T_VOLARE", "C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"},
       {"PRIMSKET", "C:\\MORVANTEC\\ORNA\\PRIMSKET.exe"},

@@ -20,8 +20,6 @@ namespace {
 
 class QtPasswordTest : public ::testing::Test {
  protected:
-  ~QtPasswordTest() override { SetUi(previous_); }
-
   // Runs check on the dialog's window once its modal loop runs.
   void WhenShown(Form& form, std::function<void(FormWindow&)> check) {
     QTimer::singleShot(0, qApp, [this, &form, check] {
@@ -39,7 +37,6 @@ class QtPasswordTest : public ::testing::Test {
   }
 
   QtPort port_{"INSTALLATION LOGICIELS MORVANTEC"};
-  UiPort* previous_ = SetUi(&port_);
 };
 
 TEST_F(QtPasswordTest, TypedPasswordComesBackOnOk) {
@@ -75,7 +72,7 @@ TEST_F(QtPasswordTest, TypedPasswordComesBackOnOk) {
     }
     QTest::mouseClick(Button(w, "OkButton"), Qt::LeftButton);
   });
-  EXPECT_EQ(dialog.Run(), kResultOk);
+  EXPECT_EQ(dialog.Run(port_), kResultOk);
   EXPECT_EQ(dialog.Text(), "secret");
   // The window lived for the loop only, and never became the owner of boxes.
   EXPECT_EQ(port_.WindowOf(dialog), nullptr);
@@ -91,7 +88,7 @@ TEST_F(QtPasswordTest, EnterAnswersOkAndEscapeCancel) {
       QTest::keyClick(w.WidgetOf(widget), key);
       if (w.isVisible()) QTest::mouseClick(Button(w, otherwise), Qt::LeftButton);
     });
-    return dialog.Run();
+    return dialog.Run(port_);
   };
   WhenShown(dialog, [](FormWindow& w) { QTest::keyClicks(w.WidgetOf("Edit"), "secret"); });
   EXPECT_EQ(press("Edit", Qt::Key_Return, "CancelButton"), kResultOk);
@@ -107,7 +104,7 @@ TEST_F(QtPasswordTest, NoToAllAndTheCloseBox) {
     QTest::keyClicks(w.WidgetOf("Edit"), "abc");
     QTest::mouseClick(Button(w, "NoToAllButton"), Qt::LeftButton);
   });
-  EXPECT_EQ(dialog.Run(), kResultNoToAll);
+  EXPECT_EQ(dialog.Run(port_), kResultNoToAll);
 
   TPasswordDlg confirm("Mot de passe", "", 2);
   WhenShown(confirm, [&](FormWindow& w) {
@@ -115,7 +112,7 @@ TEST_F(QtPasswordTest, NoToAllAndTheCloseBox) {
     EXPECT_EQ(w.width(), 124 * 2 + 35);
     w.close();
   });
-  EXPECT_EQ(confirm.Run(), kResultCancel);
+  EXPECT_EQ(confirm.Run(port_), kResultCancel);
 }
 
 }  // namespace

@@ -106,18 +106,15 @@ TEST(MessageDialogTest, ButtonsResultsTitleBarAndEscape) {
 class QtMainWindowTest : public ::testing::Test {
  protected:
   QtMainWindowTest() { App(); }
-  ~QtMainWindowTest() override {
-    port.Unbind(mf);
-    SetUi(previous);
-  }
+  ~QtMainWindowTest() override { port.Unbind(mf); }
   template <typename W>
   W* Widget(const char* name) {
     return qobject_cast<W*>(window.WidgetOf(name));
   }
 
+  TempDrives drives;
   QtPort port{"INSTALLATION LOGICIELS MORVANTEC"};
-  UiPort* previous = SetUi(&port);
-  TMF mf;
+  TMF mf{drives.platform(), port};
   FormWindow& window = port.Bind(mf);
 };
 
@@ -249,10 +246,9 @@ TEST_F(QtMainWindowTest, TheKeyboardOnTheLicencePage) {
 TEST(QtDialogTest, EnterPressesTheFocusedButton) {
   App();
   TempDrives drives;
-  ASSERT_TRUE(CreateFolderPath("C:\\MORVANTEC\\X"));
+  ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\X"));
   QtPort port("INSTALLATION LOGICIELS MORVANTEC");
-  ScopedUi ui(&port);
-  TMF mf;
+  TMF mf(drives.platform(), port);
   TFSave fsave(mf);
   port.Bind(mf);
   FormWindow& window = port.Bind(fsave);
@@ -271,18 +267,18 @@ TEST(QtDialogTest, EnterPressesTheFocusedButton) {
     WhenModal([] { KeysInModal({Qt::Key_Tab, Qt::Key_Return}); });
     QTest::keyClick(btVA, Qt::Key_Return);
     openAfterNon = window.isVisible();
-    madeAfterNon = FolderExists("C:\\NOUVEAU");
+    madeAfterNon = FolderExists(drives.platform(), "C:\\NOUVEAU");
     // Again, Enter on the question's default "&Oui".
     WhenModal([] { KeysInModal({Qt::Key_Return}); });
     btVA->setFocus();
     QTest::keyClick(btVA, Qt::Key_Return);
     if (window.isVisible()) port.Call([&] { fsave.btANClick(); });  // not to hang on a fault
   });
-  Ui().ShowModal(fsave);
+  port.ShowModal(fsave);
   EXPECT_TRUE(focused);
   EXPECT_TRUE(openAfterNon);
   EXPECT_FALSE(madeAfterNon);
-  EXPECT_TRUE(FolderExists("C:\\NOUVEAU"));
+  EXPECT_TRUE(FolderExists(drives.platform(), "C:\\NOUVEAU"));
   EXPECT_EQ(mf.DestDir, "C:\\NOUVEAU");
   EXPECT_FALSE(window.isVisible());
   port.Unbind(mf);
@@ -291,11 +287,10 @@ TEST(QtDialogTest, EnterPressesTheFocusedButton) {
 TEST(QtDialogTest, FolderListOpensOnEnterAndTheDialogIgnoresEscape) {
   App();
   TempDrives drives;
-  ASSERT_TRUE(CreateFolderPath("C:\\MORVANTEC\\X\\Sous"));
+  ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\X\\Sous"));
   QtPort port("INSTALLATION LOGICIELS MORVANTEC");
-  UiPort* previous = SetUi(&port);
   {
-    TMF mf;
+    TMF mf(drives.platform(), port);
     TFSave fsave(mf);
     port.Bind(mf);
     FormWindow& window = port.Bind(fsave);
@@ -323,7 +318,7 @@ TEST(QtDialogTest, FolderListOpensOnEnterAndTheDialogIgnoresEscape) {
     });
     port.SyncAll();
     EXPECT_EQ(edit->text().toStdString(), "C:\\MORVANTEC\\X");
-    Ui().ShowModal(fsave);
+    port.ShowModal(fsave);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(afterEnter, "C:\\MORVANTEC\\X\\Sous");
     EXPECT_EQ(fsave.edNF.text, "C:\\MORVANTEC\\X\\SousZ");
@@ -333,7 +328,6 @@ TEST(QtDialogTest, FolderListOpensOnEnterAndTheDialogIgnoresEscape) {
     port.Unbind(fsave);
     port.Unbind(mf);
   }
-  SetUi(previous);
 }
 
 }  // namespace

@@ -75,10 +75,9 @@ QWidget* ModalShown() {
 TEST(WindowManagerTest, DialogsStayAboveTheirOwnersAndBelongToThem) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   TempDrives drives;
-  ASSERT_TRUE(CreateFolderPath("C:\\MORVANTEC\\X"));
+  ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\X"));
   QtPort port("INSTALLATION LOGICIELS MORVANTEC");
-  ScopedUi ui(&port);
-  TMF mf;
+  TMF mf(drives.platform(), port);
   TFSave fsave(mf);
   FormWindow& main = port.Bind(mf);
   FormWindow& dialog = port.Bind(fsave);
@@ -126,7 +125,7 @@ TEST(WindowManagerTest, DialogsStayAboveTheirOwnersAndBelongToThem) {
     inDialog();
     port.Call([&] { fsave.btANClick(); });
   });
-  Ui().ShowModal(fsave);
+  port.ShowModal(fsave);
   EXPECT_EQ(dialogOwner, main.winId());
   EXPECT_GE(mainAt, 0);
   EXPECT_GT(dialogAt, mainAt);
@@ -142,7 +141,7 @@ TEST(WindowManagerTest, DialogsStayAboveTheirOwnersAndBelongToThem) {
     mainBoxOwner = TransientFor(box);
     box->close();
   });
-  port.Call([&] { ConfirmationBox("Abandon de la procédure ?", BoxButtons::YesNo); });
+  port.Call([&] { ConfirmationBox(port, "Abandon de la procédure ?", BoxButtons::YesNo); });
   TPasswordDlg password("Mot de passe", "", 2);
   WhenModal([&] {
     QWidget* form = ModalShown();
@@ -150,7 +149,7 @@ TEST(WindowManagerTest, DialogsStayAboveTheirOwnersAndBelongToThem) {
     formOwner = TransientFor(form);
     form->close();
   });
-  password.Run();
+  password.Run(port);
   EXPECT_EQ(mainBoxOwner, main.winId());
   EXPECT_EQ(formOwner, main.winId());
   port.Unbind(mf);

@@ -1,0 +1,53 @@
+#include "platform/win32/native.h"
+
+namespace morv::win32 {
+
+namespace {
+
+// Longer paths need the "\\?\" form; CreateDirectoryW's limit is the lowest.
+constexpr size_t kShortPathLimit = MAX_PATH - 12;
+
+}  // namespace
+
+FileInfo InfoOf(const WIN32_FILE_ATTRIBUTE_DATA& d) {
+  FileInfo info;
+  info.attributes = Attributes(d.dwFileAttributes);
+  if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    info.size = (uint64_t(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+  info.modified = EpochFromTicks(Ticks(d.ftLastWriteTime));
+  return info;
+}
+
+std::wstring Native(const WinPath& w) {
+  std::wstring n = Widen(w.Canonical());
+  if (n.size() >= kShortPathLimit) n.insert(0, L"\\\\?\\");
+  return n;
+}
+
+Status Paths::Failure(DWORD error, const WinPath& w) {
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    // A mapped letter whose root cannot be reached has no medium, as on
+    // Linux a drive whose link dangles.
+    const wchar_t root[] = {static_cast<wchar_t>(w.drive), L':', L'\\', 0};
+    if (GetFileAttributesW(root) == INVALID_FILE_ATTRIBUTES) return Status::Error(kErrorNotReady);
+  }
+  if (error == ERROR_FILE_NOT_FOUND && w.parts.size() > 1) {
+    WinPath parent = w;
+    parent.parts.pop_back();
+    const DWORD a = GetFileAttributesW(Native(parent).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      return Status::Error(kErrorPathNotFound);
+  }
+  return Status::Error(error);
+}
+
+Status Paths::Look(const WinPath& w, WIN32_FILE_ATTRIBUTE_DATA* data) {
+  const QuietErrors quiet;
+  if (!GetFileAttributesExW(Native(w).c_str(), GetFileExInfoStandard, data))
+    return Failure(GetLastError(), w);
+  if (w.trailingSeparator && (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return Status::Error(kErrorInvalidName);
+  return Status::Ok();
+}
+
+}  // namespace morv::win32

@@ -1,0 +1,86 @@
+#include "platform/win32/volumes.h"
+
+#include <cctype>
+
+#include "platform/win32/native.h"
+// After <windows.h>, which it needs.
+#include <winnetwk.h>
+
+namespace morv::win32 {
+
+namespace {
+
+// "X:\" for root; with medium, 21 when the drive's root cannot be
+// reached (Wine answers volume queries for a letter whose folder is gone).
+Status DriveOfRoot(const std::string& root, std::wstring* native, bool medium = true) {
+  if (root.size() < 2 || root[1] != ':' || !std::isalpha(static_cast<unsigned char>(root[0])))
+    return Status::Error(kErrorInvalidName);
+  const int letter = std::toupper(static_cast<unsigned char>(root[0])) - 'A';
+  if ((GetLogicalDrives() & (1u << letter)) == 0) return Status::Error(kErrorInvalidDrive);
+  *native = {static_cast<wchar_t>('A' + letter), L':', L'\\'};
+  if (medium) {
+    const QuietErrors quiet;
+    if (GetFileAttributesW(native->c_str()) == INVALID_FILE_ATTRIBUTES)
+      return Status::Error(kErrorNotReady);
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+DriveType DriveTypeOf(const std::string& root) {
+  std::wstring native;
+  if (!DriveOfRoot(root, &native, false).ok()) return DriveType::NoRootDir;
+  const QuietErrors quiet;
+  const UINT type = GetDriveTypeW(native.c_str());
+  return type <= DRIVE_RAMDISK ? static_cast<DriveType>(type) : DriveType::Unknown;
+}
+
+Status GetVolumeInfo(const std::string& root, VolumeInfo* info) {
+  std::wstring native;
+  Status s = DriveOfRoot(root, &native);
+  if (!s.ok()) return s;
+  const QuietErrors quiet;
+  wchar_t label[MAX_PATH + 1], fileSystem[MAX_PATH + 1];
+  DWORD serial = 0, longest = 0, flags = 0;
+  if (!GetVolumeInformationW(native.c_str(), label, MAX_PATH + 1, &serial, &longest, &flags,
+                             fileSystem, MAX_PATH + 1))
+    return LastError();
+  info->label = Narrow(label);
+  info->fileSystem = Narrow(fileSystem);
+  info->serial = serial;
+  info->casePreserved = (flags & FILE_CASE_PRESERVED_NAMES) != 0;
+  info->caseSensitive = (flags & FILE_CASE_SENSITIVE_SEARCH) != 0;
+  return Status::Ok();
+}
+
+Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* totalBytes) {
+  std::wstring native;
+  Status s = DriveOfRoot(root, &native);
+  if (!s.ok()) return s;
+  const QuietErrors quiet;
+  ULARGE_INTEGER available, total;
+  if (!GetDiskFreeSpaceExW(native.c_str(), &available, &total, nullptr)) return LastError();
+  *freeBytes = available.QuadPart;
+  *totalBytes = total.QuadPart;
+  return Status::Ok();
+}
+
+Status GetNetworkConnection(const std::string& drive, std::string* name) {
+  std::wstring native;
+  Status s = DriveOfRoot(drive, &native, false);
+  if (!s.ok()) return s;
+  native.pop_back();  // "X:"
+  std::wstring remote(MAX_PATH, L'\0');
+  DWORD size = static_cast<DWORD>(remote.size());
+  DWORD e = WNetGetConnectionW(native.c_str(), remote.data(), &size);
+  if (e == ERROR_MORE_DATA) {
+    remote.resize(size);
+    e = WNetGetConnectionW(native.c_str(), remote.data(), &size);
+  }
+  if (e != NO_ERROR) return Status::Error(e);
+  *name = Narrow(remote.c_str());
+  return Status::Ok();
+}
+
+}  // namespace morv::win32

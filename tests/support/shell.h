@@ -1,0 +1,23 @@
+// Real tools run by the POSIX shell: archive makers (Info-ZIP, 7-Zip,
+// Python's zipfile), reference readers (unzip, lnkinfo) and checkers.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace morv {
+
+// path in single quotes, for a command line.
+std::string Quote(const std::filesystem::path& path);
+// Whether the shell finds the program.
+bool HaveTool(const std::string& name);
+// Runs command (in folder, when given), its output thrown away; any command
+// of it that fails fails the test.
+void Sh(const std::string& command, const std::filesystem::path& folder = {});
+// Runs command in folder and returns its standard output; a failure fails
+// the test.
+std::string ShOutput(const std::string& command, const std::filesystem::path& folder = {});
+// Runs a Python 3 script in folder; a failure fails the test.
+void Python(const std::string& script, const std::filesystem::path& folder = {});
+
+}  // namespace morv
