@@ -105,7 +105,7 @@ HWND Child(HWND top, const std::string& name) {
   } search{name};
   EnumChildWindows(
       top,
-      [](HWND w, LPARAM p) -> BOOL {
+      [](HWND w, LPARAM p) CALLBACK -> BOOL {
         auto* s = reinterpret_cast<Search*>(p);
         if (NameOf(w) != s->name) return TRUE;
         s->found = w;
@@ -125,7 +125,7 @@ std::vector<HWND> Windows(DWORD pid) {
     std::vector<HWND> found;
   } search{pid, {}};
   EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
+      [](HWND w, LPARAM p) CALLBACK -> BOOL {
         auto* s = reinterpret_cast<Search*>(p);
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
@@ -175,7 +175,10 @@ void Type(const std::string& text) {
 // lying over it.
 void Click(HWND w) {
   const std::string name = NameOf(w);
-  WaitFor<bool>(name + " shown and enabled", [w] { return Shown(w) && IsWindowEnabled(w); });
+  // As a user sees it: the window on top, active, the control usable.
+  WaitFor<bool>(name + " shown and enabled", [w] {
+    return Shown(w) && IsWindowEnabled(w) && GetForegroundWindow() == GetAncestor(w, GA_ROOT);
+  });
   Settle();
   RECT r;
   GetWindowRect(w, &r);
@@ -275,8 +278,8 @@ class Installer {
     return nullptr;
   }
   DWORD WaitForExit() {
-    if (WaitForSingleObject(process_.hProcess, kPatienceMs) != WAIT_OBJECT_0)
-      throw Stop("the program did not end");
+    WaitFor<bool>("the program's end",
+                  [this] { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; });
     DWORD code = 0;
     GetExitCodeProcess(process_.hProcess, &code);
     return code;
@@ -395,13 +398,20 @@ void Install(const std::wstring& exe, const fs::path& unzipped) {
       HWND yes = nullptr;
       EnumChildWindows(
           top,
-          [](HWND w, LPARAM p) -> BOOL {
+          [](HWND w, LPARAM p) CALLBACK -> BOOL {
             if (NameOf(w) != "6") return TRUE;
             *reinterpret_cast<HWND*>(p) = w;
             return FALSE;
           },
           reinterpret_cast<LPARAM>(&yes));
+      // The dialog that asked takes the answer and goes, or comes back for
+      // the next edition: until then it must not be answered again.
+      HWND asking = GetWindow(top, GW_OWNER);
+      const std::string asked = TextOf(asking);
       Click(yes != nullptr ? yes : Child(top, "1"));
+      if (asking != p.main)
+        WaitFor<bool>("the answer taken by " + asked,
+                      [&] { return !Shown(asking) || TextOf(asking) != asked; });
     }
     // The dialog is shown again for the next edition, under another caption.
     WaitFor<bool>("the answer taken",
@@ -413,7 +423,7 @@ void Install(const std::wstring& exe, const fs::path& unzipped) {
   Click(p["btRac"]);
   HWND last = WaitFor<HWND>("the closing box", [&] { return p.Modal(); });
   boxes.push_back(TextOf(last));
-  Key(VK_RETURN);
+  Click(Child(last, "1"));
   Expect(p.WaitForExit() == 0, "exit code 0 at the end");
 
   const std::vector<sc::Dialog> expected = sc::ExpectedDialogs();
@@ -458,7 +468,9 @@ void Install(const std::wstring& exe, const fs::path& unzipped) {
   for (const auto& [name, target] : sc::ShortcutTargets()) wanted[name + ".LNK"] = Lower(target);
   std::map<std::string, std::string> links = LinksAdded(desktop, before);
   for (auto& [name, target] : links) target = Lower(target);
-  Expect(links == wanted, std::to_string(links.size()) + " links on the desktop, as expected");
+  std::string seen;
+  for (const auto& [name, target] : links) seen += " " + name + "=" + target;
+  Expect(links == wanted, "the desktop links:" + seen);
 }
 
 void Screenshots(const std::wstring& exe, const fs::path& folder) {
@@ -509,7 +521,7 @@ int wmain(int argc, wchar_t** argv) {
   } catch (const std::exception& e) {
     Fail(e.what());
   }
-  std::ofstream result{fs::path(argv[3])};
+  std::ofstream result{fs::path(argv[3]), std::ios::binary};  // "\n" lines, for the shell
   if (g_failures.empty()) result << "passed\n";
   for (const std::string& f : g_failures) result << f << "\n";
   CoUninitialize();
