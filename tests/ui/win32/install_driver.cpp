@@ -41,11 +41,12 @@ constexpr DWORD kPatienceMs = 60000;
 std::vector<std::string> g_failures;
 HANDLE g_program = nullptr;  // the process driven
 
-// Waits until the program waits for input with none pending: a click sent
-// earlier could land on a window still being shown.
+// Waits until the program waits for input with none pending, and a
+// user's reaction time more: under Wine, a click sent while a window is
+// still being shown and activated can be lost (1 run in 8 under load).
 void Settle() {
   if (g_program != nullptr) WaitForInputIdle(g_program, 5000);
-  Sleep(50);
+  Sleep(250);
 }
 
 void Fail(const std::string& what) {
@@ -256,18 +257,26 @@ class Installer {
                         &si, &process_))
       throw Stop("cannot start " + Narrow(exe));
     g_program = process_.hProcess;
-    main = WaitFor<HWND>("the main window", [this] {
-      for (HWND w : Windows(process_.dwProcessId))
-        if (TextOf(w) == kMainCaption) return w;
-      return HWND{};
-    });
+    try {
+      main = WaitFor<HWND>("the main window", [this] {
+        for (HWND w : Windows(process_.dwProcessId))
+          if (TextOf(w) == kMainCaption) return w;
+        return HWND{};
+      });
+    } catch (...) {
+      End();  // not left behind, holding the desktop open
+      throw;
+    }
   }
-  ~Installer() {
+  ~Installer() { End(); }
+  void End() {
+    if (process_.hProcess == nullptr) return;
     if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
       TerminateProcess(process_.hProcess, 99);
     g_program = nullptr;
     CloseHandle(process_.hThread);
     CloseHandle(process_.hProcess);
+    process_ = {};
   }
   HWND operator[](const std::string& name) const { return Child(main, name); }
   // The window on top of the program now, other than the main window: the

@@ -2,7 +2,7 @@
 # Runs install_driver under Wine on a virtual desktop of an X server of its
 # own (Xvfb), with a prepared copy of the sample medium as drive D: of the
 # prefix ($WINEPREFIX). Removes afterwards the drive, what the run put in
-# C:\ and on the desktop, and the X server.
+# C:\ and on the desktop, the X server, and the prefix's Wine server.
 #   run-installer.sh <source folder> <install_driver.exe> <mode> <INSTALL.EXE> [unzipped archive | picture folder]
 set -euo pipefail
 source=$1 driver=$2 mode=$3 program=$4 extra=${5:-}
@@ -20,6 +20,7 @@ old_d=$(readlink "$prefix/dosdevices/d:" 2>/dev/null || true)
 xvfb=""
 cleanup() {
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
   rm -f "$prefix/dosdevices/d:"
   [ -z "$old_d" ] || ln -s "$old_d" "$prefix/dosdevices/d:"
   comm -13 "$work/c-before" <(ls -A "$drive_c") | while read -r n; do rm -rf "${drive_c:?}/$n"; done
@@ -35,6 +36,13 @@ mkdir "$work/medium"
 cp -r "$source/examples/medium/." "$work/medium"
 "$source/scripts/prepare-medium.sh" "$work/medium"
 ln -sfn "$work/medium" "$prefix/dosdevices/d:"
+# Wine's mount manager learns the drives when its services start: without
+# that, D: has no volume, as no drive on Windows lacks. They start afresh,
+# with their output away from the test's.
+wineserver -k 2>/dev/null || true
+wineserver -w
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1
 
 # An X server on a free display, which the server itself tells.
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
