@@ -59,11 +59,13 @@ void KeepTextColour(HWND w, const Control& c) {
   if (c.font.color != kColorDefault) SetWindowTheme(w, L"", L"");
 }
 
-// Drive icons by the Windows drive type number.
-HICON DriveIcon(int type) {
+// A drive's icon: the system's stock icon for its type (a Windows drive
+// type number), else, where the shell gives none of those (Wine), the icon
+// it shows for the drive's root. Rows begin with the drive letter.
+HICON DriveIcon(int type, const std::string& row) {
   static std::map<int, HICON> icons;
   auto it = icons.find(type);
-  if (it != icons.end()) return it->second;
+  if (it != icons.end() && it->second != nullptr) return it->second;
   SHSTOCKICONID id = SIID_DRIVEFIXED;
   switch (type) {
     case DRIVE_REMOVABLE:
@@ -83,8 +85,17 @@ HICON DriveIcon(int type) {
   }
   SHSTOCKICONINFO info{};
   info.cbSize = sizeof info;
-  HICON icon =
-      SUCCEEDED(SHGetStockIconInfo(id, SHGSI_ICON | SHGSI_SMALLICON, &info)) ? info.hIcon : nullptr;
+  HICON icon = nullptr;
+  if (SUCCEEDED(SHGetStockIconInfo(id, SHGSI_ICON | SHGSI_SMALLICON, &info))) icon = info.hIcon;
+  if (icon == nullptr && !row.empty()) {
+    static std::map<char, HICON> roots;
+    auto& root = roots[row[0]];
+    SHFILEINFOW file{};
+    if (root == nullptr && SHGetFileInfoW(Widen(row.substr(0, 1) + ":\\").c_str(), 0, &file,
+                                          sizeof file, SHGFI_ICON | SHGFI_SMALLICON))
+      root = file.hIcon;
+    return root;
+  }
   return icons[type] = icon;
 }
 
@@ -116,7 +127,7 @@ void DrawRow(const DRAWITEMSTRUCT& d, const ListRow& row, bool folder) {
   const int top = r.top + (r.bottom - r.top - size) / 2;
   if (folder) {
     DrawPicture(d.hDC, FolderPicture(row.icon), {r.left, top, r.left + size, top + size});
-  } else if (HICON icon = DriveIcon(row.icon)) {
+  } else if (HICON icon = DriveIcon(row.icon, row.text)) {
     DrawIconEx(d.hDC, r.left, top, icon, size, size, 0, nullptr, DI_NORMAL);
   }
   r.left += size + 4;
