@@ -500,7 +500,8 @@ void Screenshots(const std::wstring& exe, const fs::path& folder) {
     });
     if (top == p.main) break;
     const std::string caption = TextOf(top);
-    Click(Child(top, "btAN"));
+    // A dialog is cancelled; a box after it says so, and is taken.
+    Click(caption.starts_with("SELECTION DU REPERTOIRE : ") ? Child(top, "btAN") : Child(top, "1"));
     WaitFor<bool>("the dialog closed", [&] { return !Shown(top) || TextOf(top) != caption; });
   }
   Click(p["btann"]);
