@@ -37,7 +37,7 @@ cp -r "$source/examples/medium/." "$work/medium"
 "$source/scripts/prepare-medium.sh" "$work/medium"
 ln -sfn "$work/medium" "$prefix/dosdevices/d:"
 # Wine's mount manager learns the drives when its services start: without
-# that, D: has no volume, as no drive on Windows lacks. They start afresh,
+# that, D: has no volume, which no drive on Windows lacks. They start afresh,
 # with their output away from the test's.
 wineserver -k 2>/dev/null || true
 wineserver -w
