@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 # Tahoma, MS Sans Serif and the title-bar glyphs; unzip expands the sample
 # archive the end-to-end test compares with; Xvfb shows the windows.
 packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  libz-mingw-w64-dev wine wine64 wine32:i386 fonts-wine imagemagick unzip xvfb)
+  libz-mingw-w64-dev wine wine64 wine32:i386 zip unzip p7zip-full python3 fonts-wine imagemagick
+  xvfb)
 missing=()
 if [ "${MORV_SKIP_DEPS:-0}" != 1 ]; then
   for p in "${packages[@]}"; do
@@ -40,6 +41,9 @@ done
 [ "${1:-}" = "--test" ] || exit 0
 
 export WINEDEBUG=-all
+# The tests' archives hold Paris local time (tests/fixtures/make-archives.sh),
+# and Wine takes its time zone from TZ.
+export TZ=Europe/Paris
 # No Mono or Gecko installer: nothing here needs them, and they would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 status=0

@@ -7,8 +7,8 @@
 #include "archive/archive_messages.h"
 #include "forms/scripted_port.h"
 #include "platform/testing/temp_drives.h"
+#include "support/files.h"
 #include "support/messages.h"
-#include "support/shell.h"
 #include "support/zip_builder.h"
 
 namespace morv {
@@ -77,10 +77,9 @@ std::string Hex(const uint8_t* p, size_t n) {
 }
 
 TEST_F(ArchiveTest, InfoZipArchiveMatchesPythonsReading) {
-  Sh("mkdir -p doc/sub && echo hello > doc/a.txt && seq 1 3000 > big.txt && "
-     "printf 'c1\\nc2\\ncomment A\\ncomment big\\n' | zip -q -r -c arc.zip doc big.txt && "
-     "zip -q -0 arc.zip doc/a.txt && echo 'the archive comment' | zip -q -z arc.zip",
-     host_);
+  // By zip: doc/, doc/sub/, doc/a.txt, big.txt with comments, then
+  // doc/a.txt again, stored, and the archive's comment.
+  CopyFixture("archive/info", HostPath(host_));
   auto a = Open("arc.zip");
   EXPECT_TRUE(port_.boxes.empty());
   EXPECT_EQ(a->ZipFileName(), "arc.zip");
@@ -101,17 +100,8 @@ TEST_F(ArchiveTest, InfoZipArchiveMatchesPythonsReading) {
   useDirOnly_ = true;
   std::vector<int> sequence;
   a = Open("arc.zip");
-  const std::string expected = ShOutput(R"(python3 -c "
-import zipfile
-for z in zipfile.ZipFile('arc.zip').infolist():
-    d = z.date_time
-    dos = (d[3] << 11 | d[4] << 5 | d[5] // 2) | ((d[0] - 1980) << 9 | d[1] << 5 | d[2]) << 16
-    print(z.create_version, z.create_system, z.extract_version, z.flag_bits, z.compress_type,
-          dos, z.CRC, z.compress_size, z.file_size, len(z.orig_filename), len(z.extra),
-          len(z.comment), z.volume, z.internal_attr, z.external_attr, z.header_offset,
-          z.extra.hex() or '-', z.orig_filename.replace('/', '\\\\'))
-")",
-                                        host_);
+  // As python's zipfile read it at build time.
+  const std::string expected = ReadHostFile(Fixture("archive/info/arc.expected"));
   std::ostringstream got;
   for (size_t i = 0; i < a->Entries().size(); ++i) {
     const ArchiveEntry e = a->EntryAt(i);
@@ -150,10 +140,8 @@ TEST_F(ArchiveTest, EventsCountEveryRecordAndANewNameReplacesTheList) {
 
 TEST_F(ArchiveTest, PrependedStubWithAndWithoutAdjustedOffsets) {
   const size_t stub = 1000;
-  Sh("echo one > a.txt && echo two > b.txt && zip -q plain.zip a.txt b.txt && "
-     "head -c 1000 /dev/zero | tr '\\0' s > stub && cat stub plain.zip > sfx.zip && "
-     "cp sfx.zip adjusted.zip && zip -q -A adjusted.zip",
-     host_);
+  // a.txt and b.txt zipped behind 1000 bytes, and the same adjusted by zip -A.
+  CopyFixture("archive/stub", HostPath(host_));
   auto a = Open("sfx.zip");
   EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{MessageFallback(10203)});
   EXPECT_EQ(port_.boxes[0].request.caption, "INSTALLATION LOGICIELS MORVANTEC");
@@ -171,19 +159,12 @@ TEST_F(ArchiveTest, PrependedStubWithAndWithoutAdjustedOffsets) {
 }
 
 TEST_F(ArchiveTest, ToolsNamesAndCodePages) {
+  CopyFixture("archive/tools", HostPath(host_));
   // 7-Zip writes UTF-8 names with flag bit 11 on a Unix host.
-  Sh("mkdir -p 'été' && echo x > 'été/ça.txt' && 7z a -tzip seven.zip 'été'", host_);
   auto a = Open("seven.zip");
   EXPECT_EQ(Names(*a), std::vector<std::string>{"été\\ça.txt"});
 
   // python: a UTF-8 name flagged by bit 11 on a DOS host stays UTF-8.
-  Sh(R"(python3 -c "
-import zipfile
-with zipfile.ZipFile('py.zip', 'w') as z:
-    i = zipfile.ZipInfo('Données/élève.txt'); i.create_system = 0; z.writestr(i, 'x')
-    i = zipfile.ZipInfo('plain.txt'); i.create_system = 3; i.comment = 'note'.encode(); z.writestr(i, 'y')
-")",
-     host_);
   a = Open("py.zip");
   EXPECT_EQ(Names(*a), (std::vector<std::string>{"Données\\élève.txt", "plain.txt"}));
   EXPECT_EQ(a->Entries()[0].CreatorHost, 0);
@@ -331,7 +312,7 @@ TEST_F(ArchiveTest, NotAnArchiveMissingAndEmpty) {
   EXPECT_EQ(a->EntryCount(), 0);
   EXPECT_EQ(dirUpdates_, 1);
 
-  Sh("python3 -c \"import zipfile; zipfile.ZipFile('empty.zip', 'w').close()\"", host_);
+  CopyFixture("archive/tools", HostPath(host_));  // empty.zip by python
   EXPECT_EQ(drives_.ReadFile("C:\\w\\empty.zip").size(), 22u);
   a = Open("empty.zip");
   EXPECT_TRUE(port_.boxes.empty());

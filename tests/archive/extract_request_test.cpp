@@ -6,9 +6,9 @@
 #include "archive/xtrdll/xtrdll.h"
 #include "forms/scripted_port.h"
 #include "platform/testing/temp_drives.h"
+#include "support/files.h"
 #include "support/messages.h"
 #include "support/scoped.h"
-#include "support/shell.h"
 #include "support/zip_builder.h"
 
 namespace morv {
@@ -377,9 +377,8 @@ TEST(ExtractWithLibraryTest, EntriesWrittenUnderTheCurrentFolder) {
   RegisterXtrDll();
   drives.WriteFile("C:\\dest\\doc\\a.txt", "old");
   const std::string host = drives.Host("C:\\dest");
-  Sh("mkdir -p src/doc && echo new > src/doc/a.txt && seq 1 5000 > src/big.txt && cd src && "
-     "zip -q -r ../ezx1.zip doc big.txt",
-     host);
+  // ezx1.zip: doc/a.txt ("new") and big.txt, zipped from src.
+  CopyFixture("archive/request", HostPath(host));
   ASSERT_TRUE(drives.platform().SetCurrentFolder("C:\\dest").ok());
   TArchive a(drives.platform(), port);
   a.SetZipFileName("ezx1.zip");

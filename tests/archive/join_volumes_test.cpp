@@ -1,18 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "archive/archive.h"
 #include "archive/archive_messages.h"
 #include "archive/xtrdll/xtrdll.h"
 #include "forms/scripted_port.h"
 #include "platform/fault_platform.h"
 #include "platform/testing/temp_drives.h"
+#include "support/files.h"
 #include "support/scoped.h"
-#include "support/shell.h"
 #include "support/zip_builder.h"
 
 namespace morv {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::Crc32;
 using testing::Item;
 using testing::Put16;
@@ -101,15 +104,11 @@ class JoinTest : public ::testing::Test {
 };
 
 TEST_F(JoinTest, SetsMadeByZipExtractAsTheWholeArchiveDoes) {
-  drives_.WriteFile("C:\\w\\src\\d\\small.txt", "hi\n");
-  const std::string w = drives_.Host("C:\\w");
-  // -sp writes data descriptors; the parts are renamed to set001.zip … setNNN.zip.
-  Sh("head -c 150000 /dev/urandom > rand.bin && seq 1 40000 > seq.txt && "
-     "zip -q -r ../whole.zip . && zip -q -s 64k -r ../s.zip . && "
-     "{ yes '' | zip -q -sp -s 64k -r ../p.zip . >/dev/null 2>&1 || true; } && cd .. && "
-     "unzip -q whole.zip -d ref && for p in s p; do n=1; for f in $p.z[0-9][0-9]; do "
-     "mv $f $p$(printf %03d $n).zip; n=$((n+1)); done; mv $p.zip $p$(printf %03d $n).zip; done",
-     w + "/src");
+  // d/small.txt, rand.bin and seq.txt split by zip into 64 kB parts, as
+  // s001.zip … and, with data descriptors (-sp), p001.zip …; ref/ is unzip's
+  // tree of the whole.
+  const fs::path made = Fixture("archive/join");
+  CopyFixture("archive/join", HostPath(drives_.Host("C:\\w")));
   for (const std::string set : {"s", "p"}) {
     int parts = 1;
     uint32_t attributes = 0;
@@ -137,7 +136,7 @@ TEST_F(JoinTest, SetsMadeByZipExtractAsTheWholeArchiveDoes) {
     EXPECT_TRUE(port_.boxes.empty());
     EXPECT_NE(std::find(copied.begin(), copied.end(), "Copying: d\\small.txt"), copied.end());
     EXPECT_EQ(copied.back(), ".zip1500000000");
-    Sh("diff -r " + Quote(w + "/ref") + " " + Quote(drives_.Host("C:\\out" + set)));
+    EXPECT_EQ(FilesBelow(HostPath(drives_.Host("C:\\out" + set))), FilesBelow(made / "ref"));
     EXPECT_TRUE(TempFiles().empty());
   }
 }

@@ -14,7 +14,6 @@
 #include "support/files.h"
 #include "support/messages.h"
 #include "support/scoped.h"
-#include "support/shell.h"
 #include "support/zip_builder.h"
 
 namespace morv {
@@ -99,30 +98,15 @@ class WithLibraryTest : public ::testing::Test {
 };
 
 TEST_F(WithLibraryTest, Zip64ArchivesFromRealToolsAreReadWholeAndExtracted) {
-  Sh("mkdir -p src/doc/sub && seq 1 3000 > src/doc/long.txt && echo court > src/doc/sub/a.txt "
-     "&& : > src/vide.txt && head -c 1000 /dev/zero | tr '\\0' s > stub",
-     host_);
   // zip reading standard input writes ZIP64 end records with every 32-bit
   // field valid; -fz writes them everywhere; python, its limit lowered,
-  // moves sizes and offsets into extra fields in every combination.
-  Sh("seq 1 5000 | zip -q stdin.zip -", host_);
-  Sh("cd src && zip -q -r -fz ../forced.zip .", host_);
-  Python(
-      "import zipfile\n"
-      "zipfile.ZIP64_LIMIT = 100\n"
-      "with zipfile.ZipFile('../python.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
-      "  z.write('doc/long.txt')\n"
-      "  z.writestr('petit.txt', 'p')\n"
-      "  with z.open('force.txt', 'w', force_zip64=True) as f: f.write(b'f' * 300)\n"
-      "  z.write('doc/sub/a.txt')\n"
-      "  z.write('vide.txt')",
-      host_ + "/src");
-  Sh("cd src && 7z a -tzip -bd ../seven.zip .", host_);
-  const std::string stub = ReadHostFile(host_ + "/stub");
+  // moves sizes and offsets into extra fields in every combination; 7-Zip
+  // writes none. ref-NAME is unzip's tree of each.
+  const fs::path made = Fixture("archive/zip64");
+  const std::string stub = ReadHostFile(made / "stub");
   for (const std::string name : {"stdin", "forced", "python", "seven"}) {
-    const std::string bytes = ReadHostFile(host_ + "/" + name + ".zip");
+    const std::string bytes = ReadHostFile(made / (name + ".zip"));
     EXPECT_EQ(bytes.find(std::string("PK\6\6", 4)) != std::string::npos, name != "seven") << name;
-    Sh("unzip -q " + name + ".zip -d ref-" + name, host_);
     for (bool stubbed : {false, true}) {
       SCOPED_TRACE(name + (stubbed ? " behind a stub" : ""));
       const std::string folder = name + (stubbed ? "-stub" : "");
@@ -132,7 +116,7 @@ TEST_F(WithLibraryTest, Zip64ArchivesFromRealToolsAreReadWholeAndExtracted) {
       EXPECT_EQ(x.boxes, stubbed ? std::vector<std::string>{MessageFallback(10203)}
                                  : std::vector<std::string>{});
       EXPECT_EQ(x.leading, stubbed ? 1000 : 0);
-      EXPECT_EQ(Files(host_ + "/" + folder), Files(host_ + "/ref-" + name));
+      EXPECT_EQ(Files(HostPath(host_) / folder), Files(made / ("ref-" + name)));
     }
   }
 }

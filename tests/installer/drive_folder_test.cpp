@@ -54,8 +54,10 @@ class FakeDrives : public PlatformWrapper {
 class DriveFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    drives.MapDrive('D');
+    const std::string d = drives.MapDrive('D');
     drives.WriteFile("D:\\.windows-label", "Support");
+    // Wine's mount manager reads the label when the letter is mapped.
+    drives.MapDrive('D', d);
     for (const char* f : {"C:\\A\\B\\z", "C:\\A\\B\\Y", "C:\\A\\B\\été", "C:\\A\\B\\.cache"})
       ASSERT_TRUE(CreateFolderPath(drives.platform(), f));
     drives.WriteFile("C:\\A\\B\\fichier.txt", "x");

@@ -41,11 +41,11 @@ TEST(CopyOneFileTest, MarksClearedAndARefusedReplacementLeavesNothingBehind) {
   drives.WriteFile("C:\\Dest\\lecture.dat", "version gardée");
   ASSERT_TRUE(sys.SetAttributes("C:\\Dest\\lecture.dat", kAttrReadOnly).ok());
 
-  // Every mark of the CD goes; a plain file stays plain.
+  // Every mark of the CD goes; a plain file stays plain. (Windows marks
+  // every file written for archiving.)
   EXPECT_TRUE(CopyOneFile(s, "marque.dat", "D:\\CD", "C:\\Dest\\").ok());
   EXPECT_EQ(drives.ReadFile("C:\\Dest\\marque.dat"), "marqué");
-  EXPECT_EQ(AttributesOf(sys, "C:\\Dest\\marque.dat") &
-                (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive),
+  EXPECT_EQ(AttributesOf(sys, "C:\\Dest\\marque.dat") & (kAttrReadOnly | kAttrHidden | kAttrSystem),
             0u);
   EXPECT_TRUE(CopyOneFile(s, "simple.dat", "D:\\CD", "C:\\Dest").ok());
   EXPECT_EQ(AttributesOf(sys, "C:\\Dest\\simple.dat") & (kAttrReadOnly | kAttrHidden), 0u);
@@ -87,7 +87,7 @@ TEST(CopyOneFileTest, LargeFilesKeepTheirTimeAndAFullDiskKeepsTheOldFile) {
   FileInfo info;
   ASSERT_TRUE(sys.GetFileInfo("C:\\Dest\\gros.bin", &info).ok());
   EXPECT_EQ(info.modified, 1081846800);
-  EXPECT_EQ(info.attributes & (kAttrReadOnly | kAttrArchive), 0u);
+  EXPECT_EQ(info.attributes & kAttrReadOnly, 0u);
 
   // The disk fills half-way through a newer version: the old one stays.
   drives.WriteFile("C:\\Dest\\gros.bin", "version gardée");

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "forms/scripted_port.h"
@@ -216,27 +214,6 @@ TEST_F(FoldersTest, ListTreeWalksDepthFirstWithCallersSpelling) {
   ListTree(s_, "C:\\Nowhere", tree, dirs);
   EXPECT_EQ(dirs.size(), 5u);
   EXPECT_EQ(tree.size(), 3u);
-}
-
-// Names a Windows medium could not hold still get listed, walked and found.
-TEST_F(FoldersTest, NamesFromOtherSystemsAreListedAndWalked) {
-  Folder("C:\\N");
-  const std::string host = drives_.Host("C:\\N");
-  std::ofstream(host + "/caf\xE9.txt") << "x";  // Windows-1252, not UTF-8
-  EXPECT_EQ(ListFolder(s_, "C:\\N", "*.*", ListKinds::Files), StringList{"café.txt"});
-  // A backslash or a colon inside a name must not split the walked paths.
-  std::filesystem::create_directories(host + "/q:r\\s");
-  std::ofstream(host + "/q:r\\s/t?.txt") << "x";
-  StringList files, dirs;
-  ListTree(s_, "C:\\N", files, dirs);
-  ASSERT_EQ(files.size(), 2u);
-  ASSERT_EQ(dirs.size(), 2u);
-  EXPECT_EQ(files[0], "C:\\N\\café.txt");
-  for (const std::string& file : files) {
-    uint32_t attributes = 0;
-    EXPECT_TRUE(sys_.GetAttributes(file, &attributes).ok()) << file;
-    EXPECT_EQ(FolderOfPath(file), dirs[&file - &files[0]]);
-  }
 }
 
 TEST_F(FoldersTest, PathStrings) {

@@ -2,14 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <functional>
-#include <optional>
+#include <filesystem>
 #include <string>
 
 #include "archive/xtrdll/xtrdll.h"
@@ -18,6 +11,7 @@
 #include "installer/file_copy.h"
 #include "installer/folders.h"
 #include "installer/globals.h"
+#include "installer/install_run_fixture.h"
 #include "installer/mfp.h"
 #include "installer/shortcuts.h"
 #include "installer/usave.h"
@@ -25,64 +19,11 @@
 #include "platform/testing/temp_drives.h"
 #include "support/files.h"
 #include "support/scoped.h"
-#include "support/shell.h"
 
 namespace morv {
 namespace {
 
-// The sample medium as drive D:, prepared as a pressed CD, the program
-// started from its root, the licence accepted.
-class InstallRunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RegisterXtrDll();
-    ResetGlobals();
-    medium_ = drives_.MapSampleMedium('D', &marksKept_);
-    ASSERT_TRUE(sys_.SetCurrentFolder("D:\\").ok());
-    mf_.FormCreate();
-    fsave_ = std::make_unique<TFSave>(mf_);
-    // Each dialog is confirmed with the folder it proposes.
-    port_.onShowModal = [this](Form&) {
-      captions_.push_back(fsave_->caption);
-      fsave_->btVAClick();
-    };
-  }
-
-  void Select(std::initializer_list<int> codes) {
-    for (int code : codes) {
-      mf_.Box(code).checked = true;
-      mf_.ckClick();
-    }
-    mf_.btInsClick();
-    mf_.rgAR.itemIndex = 1;
-    mf_.rgARClick();
-  }
-  void Run() { mf_.btContClick(); }
-  bool Exists(const std::string& path) {
-    uint32_t attributes = 0;
-    return sys_.GetAttributes(path, &attributes).ok();
-  }
-  uint32_t Attributes(const std::string& path) {
-    uint32_t attributes = 0;
-    EXPECT_TRUE(sys_.GetAttributes(path, &attributes).ok()) << path;
-    return attributes;
-  }
-  std::string Medium(const std::string& relative) {
-    return ReadHostFile(medium_ + "/MORVANTEC/" + relative);
-  }
-
-  TempDrives drives_;
-  // What the window is given; a test swaps a faulty platform in for a while,
-  // and the extraction library meets it too.
-  SwitchablePlatform sys_{drives_.platform()};
-  ScopedSys library_{sys_};
-  std::string medium_;
-  bool marksKept_ = false;
-  ScriptedPort port_;
-  TMF mf_{sys_, port_};
-  std::unique_ptr<TFSave> fsave_;
-  std::vector<std::string> captions_;
-};
+namespace fs = std::filesystem;
 
 TEST_F(InstallRunTest, WholeRunInstallsFlatAndTreeEditionsInCatalogueOrder) {
   Select({37, 20, 32, 10, 0});
@@ -141,7 +82,10 @@ TEST_F(InstallRunTest, WholeRunInstallsFlatAndTreeEditionsInCatalogueOrder) {
   ASSERT_TRUE(sys_.DesktopFolder(&desktop).ok());
   for (const char* name : {"T_VOLARE", "PRIMSKET", "MIRALD", "ORNA"}) {
     EXPECT_TRUE(Exists(desktop + "\\" + name + ".LNK")) << name;
+#ifndef _WIN32
+    // A Linux desktop starts it through a launcher beside the link.
     EXPECT_TRUE(Exists(desktop + "\\" + name + ".desktop")) << name;
+#endif
   }
   EXPECT_FALSE(Exists(desktop + "\\T_VOLARE Demo.LNK"));
   EXPECT_FALSE(Exists(desktop + "\\ORNA Exercices.LNK"));
@@ -281,12 +225,8 @@ TEST_F(InstallRunTest, ArchivesThatDoNotExpandWholeAreKeptWithOneMessage) {
 TEST_F(InstallRunTest, OnlyThisRunsArchivesAreExpanded) {
   drives_.WriteFile("C:\\MORVANTEC\\MIRALD\\lettre.txt", "ma lettre");
   const std::string folder = drives_.Host("C:\\MORVANTEC\\MIRALD");
-  Python(
-      "import zipfile\n"
-      "z=zipfile.ZipFile('EZX7.ZIP','w')\n"
-      "z.writestr('lettre.txt','autre chose')\n"
-      "z.close()",
-      folder);
+  // lettre.txt, "autre chose".
+  fs::copy_file(Fixture("installer/EZX7.ZIP"), HostPath(folder) / "EZX7.ZIP");
   Select({20});
   Run();
   EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\MIRALD\\lettre.txt"), "ma lettre");
@@ -342,14 +282,9 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
   ASSERT_TRUE(CreateFolderPath(sys_, "C:\\MORVANTEC\\ORNA\\ORNA.exe"));
   drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe", "bonne version");
   // The disk fills up during T_VOLARE; an archive climbs out of its folder.
-  drives_.WriteFile("D:\\MORVANTEC\\MIRALD\\ezx9.zip", "");
-  Python(
-      "import zipfile\n"
-      "z=zipfile.ZipFile('ezx9.zip','w')\n"
-      "z.writestr('../../evade.txt','x')\n"
-      "z.writestr('ok.txt','y')\n"
-      "z.close()",
-      medium_ + "/MORVANTEC/MIRALD");
+  // ../../evade.txt, ok.txt
+  fs::copy_file(Fixture("installer/ezx9.zip"),
+                HostPath(medium_) / "MORVANTEC" / "MIRALD" / "ezx9.zip");
   FaultPlatform faults(&drives_.platform());
   {
     ScopedSwitch use(sys_, faults);
@@ -408,14 +343,9 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
 TEST_F(InstallRunTest, AnnulerDuringAnExtractionStopsTheRunAtOnce) {
   // A second archive whose large middle entry is under way when "Annuler"
   // comes; ORNA, after MIRALD, must not start.
-  Python(
-      "import zipfile\n"
-      "z=zipfile.ZipFile('ezx2.zip','w',zipfile.ZIP_DEFLATED)\n"
-      "z.writestr('avant.txt','a')\n"
-      "z.writestr('gros/gros.bin',bytes(8<<20))\n"
-      "z.writestr('apres.txt','b')\n"
-      "z.close()",
-      medium_ + "/MORVANTEC/MIRALD");
+  // avant.txt, gros/gros.bin (8 MB), apres.txt, deflated.
+  fs::copy_file(Fixture("installer/ezx2.zip"),
+                HostPath(medium_) / "MORVANTEC" / "MIRALD" / "ezx2.zip");
   int presses = 0;
   port_.onProcessMessages = [&] {
     // Inside an extraction callback, with the entry half written (under
@@ -512,93 +442,6 @@ TEST_F(InstallRunTest, ContinuerWithoutTheDialogSaysSo) {
   EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{kNoDialogText});
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\T_VOLARE"));
   EXPECT_EQ(mf_.State(), WizardState::Ready);
-}
-
-// Runs scenario in a child process that has its own mount namespace, where
-// folder is a tmpfs of the given size; the child's report ("" when all went
-// well) comes back through a pipe. Empty optional: no namespace here.
-std::optional<std::string> OnSmallTmpfs(const std::string& folder, const char* size,
-                                        const std::function<std::string()>& scenario) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return "pipe";
-  const uid_t uid = getuid();
-  const gid_t gid = getgid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(pipeFds[0]);
-    auto write = [](const char* file, const std::string& text) {
-      std::ofstream out(file);
-      out << text;
-      out.flush();
-      return out.good();
-    };
-    std::string report = "skip";
-    bool own = false;
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
-      // Files made by an unmapped user could not be created at all.
-      own = write("/proc/self/setgroups", "deny") &&
-            write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
-            write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-    } else {
-      own = unshare(CLONE_NEWNS) == 0;
-    }
-    // Nothing mounted here may reach the parent's namespace.
-    if (own && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-        mount("none", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0) {
-      try {
-        report = scenario();
-      } catch (const std::exception& e) {
-        report = e.what();
-      }
-    }
-    (void)!::write(pipeFds[1], report.data(), report.size());
-    // No destructor of the parent's objects may run here: they would remove
-    // the parent's files.
-    _exit(0);
-  }
-  close(pipeFds[1]);
-  std::string report;
-  char buffer[256];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  close(pipeFds[0]);
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return "the child process ended abnormally";
-  if (report == "skip") return std::nullopt;
-  return report;
-}
-
-// A real full disk: the first large file fits, the second does not and
-// would have replaced a good one.
-TEST_F(InstallRunTest, AFullDiskLeavesNoHalfFileAndKeepsTheGoodOne) {
-  const std::string first(300 << 10, 'a'), second(300 << 10, 'b');
-  drives_.WriteFile("D:\\MORVANTEC\\T_VOLARE\\gros1.bin", first);
-  drives_.WriteFile("D:\\MORVANTEC\\T_VOLARE\\gros2.bin", second);
-  const auto report = OnSmallTmpfs(drives_.Host("C:\\"), "400k", [&] {
-    std::string problems;
-    auto check = [&](bool ok, const std::string& what) {
-      if (!ok) problems += what + "\n";
-    };
-    drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\gros2.bin", "bonne version");
-    Select({0});
-    Run();
-    check(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\gros1.bin") == first, "gros1.bin");
-    check(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\gros2.bin") == "bonne version",
-          "gros2.bin replaced");
-    check(Exists("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.hlp"), "the run stopped");
-    std::vector<DirEntry> temporaries;
-    check(sys_.ListDirectory("C:\\MORVANTEC\\T_VOLARE", "*.tmp", &temporaries).ok() &&
-              temporaries.empty(),
-          "temporary file left");
-    check(mf_.run.problems.size() == 1 &&
-              mf_.run.problems[0].find("gros2.bin") != std::string::npos &&
-              mf_.run.problems[0].find("Erreur E/S 112") != std::string::npos,
-          "problems: " + (mf_.run.problems.empty() ? std::string() : mf_.run.problems[0]));
-    check(mf_.lbRC1.caption == kPartialCopyText, "outcome: " + mf_.lbRC1.caption);
-    return problems;
-  });
-  if (!report) GTEST_SKIP() << "no mount namespace for a small tmpfs on this machine";
-  EXPECT_EQ(*report, "");
 }
 
 // A platform whose desktop cannot be located.

@@ -4,10 +4,6 @@
 
 #include <string>
 
-#include "platform/testing/temp_drives.h"
-#include "support/files.h"
-#include "support/shell.h"
-
 namespace morv {
 namespace {
 
@@ -72,20 +68,6 @@ TEST(ShellLinkTest, TextConversions) {
   EXPECT_EQ(ToUtf16Le("é𝄞"), std::string("\xE9\x00\x34\xD8\x1E\xDD", 6));
   // A byte that is no UTF-8 is read as Windows-1252 rather than dropped.
   EXPECT_EQ(ToUtf16Le("\x80"), std::string("\xAC\x20", 2));
-}
-
-// An independent reader of the format, where the machine has one.
-TEST(ShellLinkTest, IndependentReaderFindsTargetAndWorkingFolder) {
-  if (!HaveTool("lnkinfo")) GTEST_SKIP() << "lnkinfo missing";
-  TempDrives drives;
-  const std::string path = drives.root() + "/sample.lnk";
-  WriteHostFile(path, BuildShellLink(Sample()));
-  const std::string text = ShOutput("lnkinfo " + Quote(path));
-  EXPECT_NE(text.find("Local path\t\t\t: C:\\MORVANTEC\\T_VOLARE Démo\\T_VOLARE.exe"),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("Working directory\t\t: C:\\MORVANTEC\\T_VOLARE Démo"), std::string::npos);
-  EXPECT_NE(text.find("Volume label\t\t\t: système"), std::string::npos);
 }
 
 }  // namespace

@@ -161,6 +161,13 @@ TEST(Files, CopyRenameRemove) {
   EXPECT_FALSE(fs::exists(t.Host("C:\\dst") + "/big.bin"));
   EXPECT_TRUE(fs::exists(t.Host("C:\\src") + "/big.bin"));
   EXPECT_EQ(p.RenameFile("C:\\dst\\absent", "C:\\dst\\x", false).code(), kErrorFileNotFound);
+  // A read-only file is not replaced.
+  t.WriteFile("C:\\dst\\garde.txt", "gardé");
+  ASSERT_TRUE(p.SetAttributes("C:\\dst\\garde.txt", kAttrReadOnly).ok());
+  t.WriteFile("C:\\dst\\neuf.txt", "neuf");
+  EXPECT_EQ(p.RenameFile("C:\\dst\\neuf.txt", "C:\\dst\\garde.txt", true).code(),
+            kErrorAccessDenied);
+  EXPECT_EQ(t.ReadFile("C:\\dst\\garde.txt"), "gardé");
 
   EXPECT_EQ(p.RemoveFolder("C:\\src").code(), kErrorDirNotEmpty);
   EXPECT_EQ(p.RemoveFolder("C:\\src\\big.bin").code(), kErrorDirectory);

@@ -7,7 +7,43 @@
 #include <iterator>
 #include <memory>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace morv {
+
+namespace fs = std::filesystem;
+
+fs::path HostPath(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+fs::path Fixture(const std::string& relative) {
+  fs::path folder = MORV_FIXTURES;
+#ifdef _WIN32
+  // Under Wine the build folder is a Unix path; Wine names it for Windows.
+  using Fn = WCHAR*(CDECL*)(const char*);
+  auto toDos = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  if (WCHAR* dos = toDos != nullptr ? toDos(MORV_FIXTURES) : nullptr) {
+    folder = dos;
+    HeapFree(GetProcessHeap(), 0, dos);
+  }
+#endif
+  return folder / HostPath(relative);
+}
+
+void CopyFixture(const std::string& relative, const fs::path& folder) {
+  fs::create_directories(folder);
+  fs::copy(Fixture(relative), folder, fs::copy_options::recursive);
+}
 
 std::string ReadHostFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -25,7 +61,8 @@ std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root)
   std::map<std::string, std::string> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root))
     if (e.is_regular_file())
-      files[std::filesystem::relative(e.path(), root).generic_string()] = ReadHostFile(e.path());
+      files[Utf8(std::filesystem::relative(e.path(), root).generic_u8string())] =
+          ReadHostFile(e.path());
   return files;
 }
 

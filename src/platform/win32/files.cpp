@@ -156,6 +156,11 @@ Status Files::RenameFile(const std::string& from, const std::string& to, bool re
   if (s.ok()) s = paths_.Parse(to, &b);
   if (!s.ok()) return s;
   const std::wstring target = Native(b);
+  // Windows refuses to replace a read-only file; Wine replaces it.
+  const DWORD existing = replace ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0 &&
+      text_.Fold(a.Canonical()) != text_.Fold(b.Canonical()))
+    return Status::Error(kErrorAccessDenied);
   const DWORD flags = MOVEFILE_COPY_ALLOWED | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
   if (!MoveFileExW(Native(a).c_str(), target.c_str(), flags)) {
     const DWORD e = GetLastError();

@@ -1,0 +1,75 @@
+// What the run's tests share: the installer started from the sample medium.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/xtrdll/xtrdll.h"
+#include "forms/scripted_port.h"
+#include "installer/globals.h"
+#include "installer/mfp.h"
+#include "installer/usave.h"
+#include "platform/testing/temp_drives.h"
+#include "support/files.h"
+#include "support/scoped.h"
+
+namespace morv {
+
+// The sample medium as drive D:, prepared as a pressed CD, the program
+// started from its root, the licence accepted.
+class InstallRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterXtrDll();
+    ResetGlobals();
+    medium_ = drives_.MapSampleMedium('D', &marksKept_);
+    ASSERT_TRUE(sys_.SetCurrentFolder("D:\\").ok());
+    mf_.FormCreate();
+    fsave_ = std::make_unique<TFSave>(mf_);
+    // Each dialog is confirmed with the folder it proposes.
+    port_.onShowModal = [this](Form&) {
+      captions_.push_back(fsave_->caption);
+      fsave_->btVAClick();
+    };
+  }
+
+  void Select(std::initializer_list<int> codes) {
+    for (int code : codes) {
+      mf_.Box(code).checked = true;
+      mf_.ckClick();
+    }
+    mf_.btInsClick();
+    mf_.rgAR.itemIndex = 1;
+    mf_.rgARClick();
+  }
+  void Run() { mf_.btContClick(); }
+  bool Exists(const std::string& path) {
+    uint32_t attributes = 0;
+    return sys_.GetAttributes(path, &attributes).ok();
+  }
+  uint32_t Attributes(const std::string& path) {
+    uint32_t attributes = 0;
+    EXPECT_TRUE(sys_.GetAttributes(path, &attributes).ok()) << path;
+    return attributes;
+  }
+  std::string Medium(const std::string& relative) {
+    return ReadHostFile(HostPath(medium_ + "/MORVANTEC/" + relative));
+  }
+
+  TempDrives drives_;
+  // What the window is given; a test swaps a faulty platform in for a while,
+  // and the extraction library meets it too.
+  SwitchablePlatform sys_{drives_.platform()};
+  ScopedSys library_{sys_};
+  std::string medium_;
+  bool marksKept_ = false;
+  ScriptedPort port_;
+  TMF mf_{sys_, port_};
+  std::unique_ptr<TFSave> fsave_;
+  std::vector<std::string> captions_;
+};
+
+}  // namespace morv

@@ -1,0 +1,109 @@
+// A real full disk: a small tmpfs in a mount namespace of the test's own.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "installer/install_run.h"
+#include "installer/install_run_fixture.h"
+
+namespace morv {
+namespace {
+
+// Runs scenario in a child process that has its own mount namespace, where
+// folder is a tmpfs of the given size; the child's report ("" when all went
+// well) comes back through a pipe. Empty optional: no namespace here.
+std::optional<std::string> OnSmallTmpfs(const std::string& folder, const char* size,
+                                        const std::function<std::string()>& scenario) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "pipe";
+  const uid_t uid = getuid();
+  const gid_t gid = getgid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFds[0]);
+    auto write = [](const char* file, const std::string& text) {
+      std::ofstream out(file);
+      out << text;
+      out.flush();
+      return out.good();
+    };
+    std::string report = "skip";
+    bool own = false;
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+      // Files made by an unmapped user could not be created at all.
+      own = write("/proc/self/setgroups", "deny") &&
+            write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+            write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    } else {
+      own = unshare(CLONE_NEWNS) == 0;
+    }
+    // Nothing mounted here may reach the parent's namespace.
+    if (own && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        mount("none", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0) {
+      try {
+        report = scenario();
+      } catch (const std::exception& e) {
+        report = e.what();
+      }
+    }
+    (void)!::write(pipeFds[1], report.data(), report.size());
+    // No destructor of the parent's objects may run here: they would remove
+    // the parent's files.
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  close(pipeFds[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "the child process ended abnormally";
+  if (report == "skip") return std::nullopt;
+  return report;
+}
+
+// A real full disk: the first large file fits, the second does not and
+// would have replaced a good one.
+TEST_F(InstallRunTest, AFullDiskLeavesNoHalfFileAndKeepsTheGoodOne) {
+  const std::string first(300 << 10, 'a'), second(300 << 10, 'b');
+  drives_.WriteFile("D:\\MORVANTEC\\T_VOLARE\\gros1.bin", first);
+  drives_.WriteFile("D:\\MORVANTEC\\T_VOLARE\\gros2.bin", second);
+  const auto report = OnSmallTmpfs(drives_.Host("C:\\"), "400k", [&] {
+    std::string problems;
+    auto check = [&](bool ok, const std::string& what) {
+      if (!ok) problems += what + "\n";
+    };
+    drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\gros2.bin", "bonne version");
+    Select({0});
+    Run();
+    check(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\gros1.bin") == first, "gros1.bin");
+    check(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\gros2.bin") == "bonne version",
+          "gros2.bin replaced");
+    check(Exists("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.hlp"), "the run stopped");
+    std::vector<DirEntry> temporaries;
+    check(sys_.ListDirectory("C:\\MORVANTEC\\T_VOLARE", "*.tmp", &temporaries).ok() &&
+              temporaries.empty(),
+          "temporary file left");
+    check(mf_.run.problems.size() == 1 &&
+              mf_.run.problems[0].find("gros2.bin") != std::string::npos &&
+              mf_.run.problems[0].find("Erreur E/S 112") != std::string::npos,
+          "problems: " + (mf_.run.problems.empty() ? std::string() : mf_.run.problems[0]));
+    check(mf_.lbRC1.caption == kPartialCopyText, "outcome: " + mf_.lbRC1.caption);
+    return problems;
+  });
+  if (!report) GTEST_SKIP() << "no mount namespace for a small tmpfs on this machine";
+  EXPECT_EQ(*report, "");
+}
+
+}  // namespace
+}  // namespace morv
