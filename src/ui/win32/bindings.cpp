@@ -362,8 +362,13 @@ class ButtonBinding : public Binding {
   void Create(HWND parent, int id) override {
     // A coloured caption or a glyph is drawn here; the rest is the system's.
     ownerDrawn_ = control.font.color != kColorDefault || control.glyph != 0;
-    hwnd = MakeChild(WC_BUTTONW, ownerDrawn_ ? BS_OWNERDRAW : BS_PUSHBUTTON, 0, parent, id, control,
-                     window_);
+    // The button Enter presses wears the system's heavier frame.
+    const bool isDefault = window_.form().defaultButton == &control;
+    hwnd = MakeChild(WC_BUTTONW,
+                     ownerDrawn_ ? BS_OWNERDRAW
+                     : isDefault ? BS_DEFPUSHBUTTON
+                                 : BS_PUSHBUTTON,
+                     0, parent, id, control, window_);
   }
   void Command(int, int code) override {
     // A drawn button takes the second press of a double click as a double

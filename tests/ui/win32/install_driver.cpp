@@ -413,6 +413,14 @@ void Install(const std::wstring& exe, const fs::path& unzipped) {
             return FALSE;
           },
           reinterpret_cast<LPARAM>(&yes));
+      if (caption == "Confirmation") {
+        const auto style = [](HWND b) { return GetWindowLongPtrW(b, GWL_STYLE) & BS_TYPEMASK; };
+        Expect(yes != nullptr && TextOf(yes) == "&Oui" && TextOf(Child(top, "7")) == "&Non",
+               "the question's buttons &Oui and &Non");
+        Expect(yes != nullptr && style(yes) == BS_DEFPUSHBUTTON &&
+                   style(Child(top, "7")) == BS_PUSHBUTTON,
+               "&Oui the default button");
+      }
       // The dialog that asked takes the answer and goes, or comes back for
       // the next edition: until then it must not be answered again.
       HWND asking = GetWindow(top, GW_OWNER);
