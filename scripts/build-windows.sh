@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds for Windows with MinGW-w64 everything below the windows, with its
-# tests: x86-64 into build-win64/, i686 into build-win32/.
+# Builds for Windows with MinGW-w64 the program (INSTALL.EXE) and everything
+# below it, with the tests: x86-64 into build-win64/, i686 into build-win32/.
 #   scripts/build-windows.sh          build both
 #   scripts/build-windows.sh --test   build both, then run their tests under Wine
 # Each build folder gets a Wine prefix of its own (wine/), made on first use.
@@ -9,8 +9,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# ImageMagick makes the program's icon; Wine's own fonts give its windows
+# Tahoma, MS Sans Serif and the title-bar glyphs; unzip expands the sample
+# archive the end-to-end test compares with; Xvfb shows the windows.
 packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  libz-mingw-w64-dev wine wine64 wine32:i386 zip unzip p7zip-full python3)
+  libz-mingw-w64-dev wine wine64 wine32:i386 zip unzip p7zip-full python3 fonts-wine imagemagick
+  xvfb)
 missing=()
 if [ "${MORV_SKIP_DEPS:-0}" != 1 ]; then
   for p in "${packages[@]}"; do

@@ -86,11 +86,31 @@ KeyAction Press(Control* button) {
   return action;
 }
 
+// The stop Tab (step 1) or Shift+Tab (step -1) moves to from focused.
+KeyAction NextStop(const Form& form, const Control* focused, int step) {
+  const std::vector<Control*> chain = TabChain(form);
+  const int n = static_cast<int>(chain.size());
+  const auto at = std::find(chain.begin(), chain.end(), focused);
+  int i = at == chain.end() ? (step > 0 ? -1 : 0) : static_cast<int>(at - chain.begin());
+  for (int tries = 0; tries < n; ++tries) {
+    i = ((i + step) % n + n) % n;
+    if (Usable(*chain[i])) {
+      const bool group = chain[i]->kind == ControlKind::RadioGroup;
+      return {true, chain[i], group ? TabStopItem(*chain[i]) : -1, nullptr};
+    }
+  }
+  return {true, nullptr, -1, nullptr};
+}
+
 }  // namespace
 
 KeyAction KeyFor(const Form& form, Control* focused, int item, Key key) {
   const ControlKind kind = focused != nullptr ? focused->kind : ControlKind::Panel;
   switch (key) {
+    case Key::Tab:
+      return NextStop(form, focused, 1);
+    case Key::BackTab:
+      return NextStop(form, focused, -1);
     case Key::Escape:
       return Press(form.cancelButton);
     case Key::Enter:

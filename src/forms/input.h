@@ -48,7 +48,7 @@ void OpenRow(Control& list, int row);
 // Text typed in an edit or a memo; then its onChange runs.
 void TypeText(Control& edit, std::string text);
 
-enum class Key { Enter, Escape, Left, Up, Right, Down };
+enum class Key { Enter, Escape, Left, Up, Right, Down, Tab, BackTab };
 
 // What a key does: the focus moves first, then the action runs.
 struct KeyAction {
@@ -65,7 +65,10 @@ struct KeyAction {
 // opens a list's highlighted row, leaves a memo its new line, and elsewhere
 // presses the form's default button; Escape presses its cancel button. Either
 // key means nothing more: without such a usable button it does nothing.
-// Arrows move the choice round a radio group.
+// Arrows move the choice round a radio group. Tab and Shift+Tab (BackTab)
+// move the focus to the next or previous usable stop of TabChain, wrapping
+// round, from any control, a memo too; with nothing focused Tab lands on
+// the first.
 KeyAction KeyFor(const Form& form, Control* focused, int item, Key key);
 
 }  // namespace morv

@@ -123,5 +123,36 @@ TEST(InputTest, KeysGoToTheFocusedControlOrTheFormsUsableButtons) {
             (std::vector<std::string>{"ok", "ok", "other", "cancel", "row 1", "item 1", "item 0"}));
 }
 
+TEST(InputTest, TabAndShiftTabMoveToTheNextUsableStopRoundTheForm) {
+  Form f("F");
+  Control& memo = f.Add("memo", ControlKind::Memo, nullptr, 0, 0, 10, 10);
+  Control& group = f.Add("group", ControlKind::RadioGroup, nullptr, 0, 0, 10, 10);
+  Control& hidden = f.Add("hidden", ControlKind::Button, nullptr, 0, 0, 10, 10);
+  Control& off = f.Add("off", ControlKind::Button, nullptr, 0, 0, 10, 10);
+  Control& last = f.Add("last", ControlKind::Button, nullptr, 0, 0, 10, 10);
+  Control& label = f.Add("label", ControlKind::Label, nullptr, 0, 0, 10, 10);
+  int order = 0;
+  for (Control* c : {&memo, &group, &hidden, &off, &last, &label}) c->tabOrder = order++;
+  group.items = {"je refuse", "j'accepte"};
+  group.itemIndex = 1;
+  hidden.visible = false;
+  off.enabled = false;
+  auto tab = [&](Control* from, Key k) {
+    const KeyAction a = KeyFor(f, from, -1, k);
+    EXPECT_TRUE(a.used);
+    EXPECT_FALSE(a.run);  // moving the focus runs nothing
+    return std::make_pair(a.focus, a.item);
+  };
+  EXPECT_EQ(tab(nullptr, Key::Tab), std::make_pair(&memo, -1));
+  EXPECT_EQ(tab(&memo, Key::Tab), std::make_pair(&group, 1));  // a memo takes no tab
+  EXPECT_EQ(tab(&group, Key::Tab), std::make_pair(&last, -1));
+  EXPECT_EQ(tab(&last, Key::Tab), std::make_pair(&memo, -1));
+  EXPECT_EQ(tab(&memo, Key::BackTab), std::make_pair(&last, -1));
+  EXPECT_EQ(tab(&last, Key::BackTab), std::make_pair(&group, 1));
+  EXPECT_EQ(tab(&label, Key::Tab), std::make_pair(&memo, -1));  // not a stop: from the start
+  for (Control* c : {&memo, &group, &last}) c->enabled = false;
+  EXPECT_EQ(tab(&last, Key::Tab), std::make_pair(static_cast<Control*>(nullptr), -1));
+}
+
 }  // namespace
 }  // namespace morv

@@ -128,6 +128,14 @@ bool FormWindow::HandleKey(QObject* focus, QKeyEvent* event) {
     case Qt::Key_Down:
       key = Key::Down;
       break;
+    case Qt::Key_Tab:
+      if (event->modifiers() & ~Qt::ShiftModifier) return false;
+      key = event->modifiers() & Qt::ShiftModifier ? Key::BackTab : Key::Tab;
+      break;
+    case Qt::Key_Backtab:
+      if (event->modifiers() & ~Qt::ShiftModifier) return false;
+      key = Key::BackTab;
+      break;
     default:
       return false;
   }

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs install_driver under Wine on a virtual desktop of an X server of its
+# own (Xvfb), with a prepared copy of the sample medium as drive D: of the
+# prefix ($WINEPREFIX). Removes afterwards the drive, what the run put in
+# C:\ and on the desktop, the X server, and the prefix's Wine server.
+#   run-installer.sh <source folder> <install_driver.exe> <mode> <INSTALL.EXE> [unzipped archive | picture folder]
+set -euo pipefail
+source=$1 driver=$2 mode=$3 program=$4 extra=${5:-}
+prefix=${WINEPREFIX:-$HOME/.wine}
+export WINEDEBUG=${WINEDEBUG:--all}
+# What the prefix turns into a Windows path: its Z: drive is /.
+windows() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
+
+work=$(mktemp -d)
+drive_c=$prefix/drive_c
+desktop=$(find "$drive_c/users" -mindepth 2 -maxdepth 2 -name Desktop 2>/dev/null | head -n 1)
+ls -A "$drive_c" >"$work/c-before"
+[ -z "$desktop" ] || ls -A "$desktop" >"$work/desktop-before"
+old_d=$(readlink "$prefix/dosdevices/d:" 2>/dev/null || true)
+xvfb=""
+cleanup() {
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  rm -f "$prefix/dosdevices/d:"
+  [ -z "$old_d" ] || ln -s "$old_d" "$prefix/dosdevices/d:"
+  comm -13 "$work/c-before" <(ls -A "$drive_c") | while read -r n; do rm -rf "${drive_c:?}/$n"; done
+  if [ -n "$desktop" ]; then
+    comm -13 "$work/desktop-before" <(ls -A "$desktop") | while read -r n; do rm -rf "${desktop:?}/$n"; done
+  fi
+  chmod -R u+w "$work" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir "$work/medium"
+cp -r "$source/examples/medium/." "$work/medium"
+"$source/scripts/prepare-medium.sh" "$work/medium"
+ln -sfn "$work/medium" "$prefix/dosdevices/d:"
+# Wine's mount manager learns the drives when its services start: without
+# that, D: has no volume, which no drive on Windows lacks. They start afresh,
+# with their output away from the test's.
+wineserver -k 2>/dev/null || true
+wineserver -w
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1
+
+# An X server on a free display, which the server itself tells.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n 1 "$work/display")
+
+args=("$(windows "$program")" "$(windows "$work/result")")
+[ -z "$extra" ] || args+=("$(windows "$extra")")
+# A desktop of its own: the programs on it are placed, activated and given
+# the keyboard by Wine itself, as Windows does, whatever the X server has.
+wine explorer "/desktop=morv-$mode-$$,1024x768" "$(windows "$driver")" "$mode" "${args[@]}"
+[ -f "$work/result" ] || { echo "install_driver left no result" >&2; exit 1; }
+cat "$work/result"
+[ "$(cat "$work/result")" = passed ]
