@@ -47,6 +47,10 @@ export TZ=Europe/Paris
 # No Mono or Gecko installer: nothing here needs them, and they would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 status=0
+# Wine's menu builder turns every link saved on the desktop into a launcher
+# of its own, from a process of its own that holds the link's folders open:
+# off, so that a test leaves nothing behind.
+export WINEDLLOVERRIDES=winemenubuilder.exe=d
 for b in "${builds[@]}"; do
   build=${b%%:*}
   export WINEPREFIX="$PWD/$build/wine"

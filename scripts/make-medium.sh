@@ -74,8 +74,15 @@ EOF
 chmod 755 "$stage/autorun.sh"
 
 if [ -n "$win_exe" ]; then
-  cp "$win_exe" "$stage/INSTALL.EXE"
-  cp "$win_dll" "$stage/XTRDLL.DLL"
+  # Shipped without their debug information; a stand-in that is no Windows
+  # program (the tests' own) goes as it is.
+  for f in "$win_exe:INSTALL.EXE" "$win_dll:XTRDLL.DLL"; do
+    if [ "$(head -c 2 "${f%:*}")" = MZ ]; then
+      strip -o "$stage/${f##*:}" "${f%:*}"
+    else
+      cp "${f%:*}" "$stage/${f##*:}"
+    fi
+  done
   convert "$root/src/resources/icon.png" -define icon:auto-resize=64,48,32,16 "$stage/INSTALL.ICO"
   printf '[autorun]\r\nopen=INSTALL.EXE\r\nicon=INSTALL.ICO\r\nlabel=%s\r\n' "$label" >"$stage/AUTORUN.INF"
 fi

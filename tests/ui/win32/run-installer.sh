@@ -8,6 +8,8 @@ set -euo pipefail
 source=$1 driver=$2 mode=$3 program=$4 extra=${5:-}
 prefix=${WINEPREFIX:-$HOME/.wine}
 export WINEDEBUG=${WINEDEBUG:--all}
+# No launchers made from the links the installer saves on the desktop.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
 # What the prefix turns into a Windows path: its Z: drive is /.
 windows() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
 
@@ -32,10 +34,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir "$work/medium"
-cp -r "$source/examples/medium/." "$work/medium"
-"$source/scripts/prepare-medium.sh" "$work/medium"
-ln -sfn "$work/medium" "$prefix/dosdevices/d:"
+# $MORV_MEDIUM, when set, is the medium as it is (a mounted CD image, say).
+if [ -n "${MORV_MEDIUM:-}" ]; then
+  ln -sfn "$MORV_MEDIUM" "$prefix/dosdevices/d:"
+else
+  mkdir "$work/medium"
+  cp -r "$source/examples/medium/." "$work/medium"
+  "$source/scripts/prepare-medium.sh" "$work/medium"
+  ln -sfn "$work/medium" "$prefix/dosdevices/d:"
+fi
 # Wine's mount manager learns the drives when its services start: without
 # that, D: has no volume, which no drive on Windows lacks. They start afresh,
 # with their output away from the test's.
