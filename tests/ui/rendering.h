@@ -1,0 +1,49 @@
+// What the tests of a rendering do to it and read back from it, so that one
+// set of tests drives both the Qt widgets and the native windows.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "forms/form.h"
+#include "forms/input.h"
+#include "forms/ui_port.h"
+
+namespace morv {
+
+class Rendering {
+ public:
+  virtual ~Rendering() = default;
+  virtual UiPort& port() = 0;
+  // The first form bound is the main window.
+  virtual void Bind(Form& form) = 0;
+  virtual void Unbind(Form& form) = 0;
+  virtual void SyncAll() = 0;
+  // Runs action on the next turn of whatever event loop runs then (that of
+  // a box or dialog opened meanwhile).
+  virtual void Later(std::function<void()> action) = 0;
+
+  // What the user does; item: of a radio group. Keys and typing go to the
+  // focused control of the window on top (no Shift+Tab: the Win32 port
+  // reads Shift from the keyboard's real state).
+  virtual void Click(Form& form, const std::string& name, int item = -1) = 0;
+  virtual void Focus(Form& form, const std::string& name, int item = -1) = 0;
+  virtual void Press(Key key) = 0;
+  virtual void TypeOver(const std::string& text) = 0;
+
+  // What the user sees. Focused: "name" or "name[item]" in the window on
+  // top; empty name: the window itself.
+  virtual std::string Focused() = 0;
+  virtual bool Checked(Form& form, const std::string& name, int item = -1) = 0;
+  virtual bool Visible(Form& form, const std::string& name = "") = 0;
+  virtual bool Enabled(Form& form, const std::string& name) = 0;
+  virtual std::string Caption(Form& form, const std::string& name = "") = 0;
+  // The text of the message box on top; empty when none.
+  virtual std::string BoxText() = 0;
+};
+
+// The rendering under test, over a port of its own titled title.
+std::unique_ptr<Rendering> MakeRendering(const std::string& title);
+
+}  // namespace morv

@@ -1,0 +1,193 @@
+// The forms driven through a real rendering: clicks and keys on its controls
+// reach the forms' rules, and the controls show what the forms hold.
+#include <gtest/gtest.h>
+
+#include "archive/password_dialog.h"
+#include "installer/folders.h"
+#include "installer/mfp.h"
+#include "installer/usave.h"
+#include "platform/testing/temp_drives.h"
+#include "rendering.h"
+
+namespace morv {
+namespace {
+
+constexpr char kTitle[] = "INSTALLATION LOGICIELS MORVANTEC";
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() { ui->Bind(mf); }
+  ~MainWindowTest() override { ui->Unbind(mf); }
+
+  std::unique_ptr<Rendering> ui = MakeRendering(kTitle);
+  TempDrives drives;
+  TMF mf{drives.platform(), ui->port()};
+};
+
+TEST_F(MainWindowTest, ClicksRunTheWizardAndControlsFollow) {
+  ui->port().ShowForm(mf);
+  EXPECT_EQ(ui->Caption(mf), "INSTALLATION DES LOGICIELS ET MISES A JOUR - MORVANTEC");
+  EXPECT_EQ(ui->Caption(mf, "btIns"), "Installer");
+  EXPECT_FALSE(ui->Enabled(mf, "k00"));
+  mf.k00.enabled = true;
+  ui->SyncAll();
+  ui->Click(mf, "k00");
+  EXPECT_TRUE(mf.k00.checked);
+  EXPECT_TRUE(ui->Checked(mf, "k00"));
+  EXPECT_TRUE(ui->Enabled(mf, "btIns"));
+  ui->Click(mf, "btIns");
+  EXPECT_FALSE(ui->Enabled(mf, "btIns"));
+
+  // "je refuse" asks; answered Non by Escape, nothing is selected.
+  std::string asked;
+  ui->Later([&] {
+    asked = ui->BoxText();
+    ui->Press(Key::Escape);
+  });
+  ui->Click(mf, "rgAR", 0);
+  EXPECT_EQ(asked, "Abandon de la procédure ?");
+  EXPECT_EQ(mf.rgAR.itemIndex, -1);
+  EXPECT_FALSE(ui->Checked(mf, "rgAR", 0) || ui->Checked(mf, "rgAR", 1));
+
+  ui->Click(mf, "rgAR", 1);
+  EXPECT_EQ(mf.State(), WizardState::Ready);
+  EXPECT_TRUE(ui->Visible(mf, "btCont"));
+  EXPECT_FALSE(ui->Visible(mf, "Pan_1"));
+  EXPECT_EQ(ui->Caption(mf, "lbRC1"), kReadyText);
+
+  int runs = 0;
+  mf.onInstallRun = [&] {
+    ++runs;
+    mf.ShowDone(true, true);
+  };
+  ui->Click(mf, "btCont");
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(ui->Caption(mf, "btann"), "FERMER");
+  EXPECT_TRUE(ui->Visible(mf, "btRac"));
+  EXPECT_FALSE(ui->Visible(mf, "btIns"));
+
+  // An error escaping a handler reaches the general error box; the program goes on.
+  mf.onCreateShortcuts = [] { throw std::runtime_error("Raccourci impossible"); };
+  std::string shown;
+  ui->Later([&] {
+    shown = ui->BoxText();
+    ui->Press(Key::Enter);
+  });
+  ui->Click(mf, "btRac");
+  EXPECT_EQ(shown, "Raccourci impossible.");
+  EXPECT_TRUE(ui->Visible(mf));
+}
+
+TEST_F(MainWindowTest, TheKeyboardOnTheLicencePage) {
+  for (int code : {0, 10, 20, 32}) mf.Box(code).enabled = true;
+  mf.k00.checked = true;
+  mf.ckClick();
+  mf.licenc.text = "Licence";
+  mf.btInsClick();
+  ui->port().ShowForm(mf);
+  ui->Focus(mf, "licenc");
+  // The memo leaves Tab to the window; the group is one stop; hidden and
+  // disabled controls are passed over.
+  std::vector<std::string> chain;
+  for (int i = 0; i < 8; ++i) {
+    chain.push_back(ui->Focused());
+    ui->Press(Key::Tab);
+  }
+  EXPECT_EQ(chain, (std::vector<std::string>{"licenc", "rgAR[0]", "btann", "k00", "k32", "k10",
+                                             "k20", "licenc"}));
+  EXPECT_EQ(mf.licenc.text, "Licence");
+
+  // Arrow keys move the choice and run the group's handler: "je refuse"
+  // asks, Tab and Enter answer "&Non"; then "j'accepte".
+  ui->Focus(mf, "rgAR", 1);
+  std::string asked;
+  ui->Later([&] {
+    asked = ui->BoxText();
+    ui->Press(Key::Tab);
+    ui->Press(Key::Enter);
+  });
+  ui->Press(Key::Right);  // wraps round to the first item
+  EXPECT_EQ(asked, "Abandon de la procédure ?");
+  EXPECT_EQ(mf.rgAR.itemIndex, -1);
+  EXPECT_FALSE(mf.closeRequested);
+  EXPECT_EQ(ui->Focused(), "rgAR[0]");
+  ui->Press(Key::Down);
+  EXPECT_EQ(mf.rgAR.itemIndex, 1);
+  EXPECT_EQ(mf.State(), WizardState::Ready);
+}
+
+TEST(FolderDialogTest, EnterPressesTheFocusedButtonAndEscapeIsIgnored) {
+  auto ui = MakeRendering(kTitle);
+  TempDrives drives;
+  ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\X"));
+  TMF mf(drives.platform(), ui->port());
+  TFSave fsave(mf);
+  ui->Bind(mf);
+  ui->Bind(fsave);
+  fsave.SetFolder("C:\\MORVANTEC\\X\\");
+  std::string focused;
+  bool openAfterEscape = false, openAfterNon = false, madeAfterNon = true;
+  ui->Later([&] {
+    ui->Focus(fsave, "edNF");
+    ui->Press(Key::Escape);
+    openAfterEscape = ui->Visible(fsave);
+    ui->TypeOver("C:\\NOUVEAU");
+    ui->Press(Key::Tab);
+    focused = ui->Focused();
+    // The question: Tab to "&Non" and Enter; the dialog stays.
+    ui->Later([&] {
+      ui->Press(Key::Tab);
+      ui->Press(Key::Enter);
+    });
+    ui->Press(Key::Enter);
+    openAfterNon = ui->Visible(fsave);
+    madeAfterNon = FolderExists(drives.platform(), "C:\\NOUVEAU");
+    // Again, Enter on the question's default "&Oui".
+    ui->Later([&] { ui->Press(Key::Enter); });
+    ui->Focus(fsave, "btVA");
+    ui->Press(Key::Enter);
+    if (!fsave.closeRequested) ui->Click(fsave, "btAN");  // not to hang on a fault
+  });
+  ui->port().ShowModal(fsave);
+  EXPECT_TRUE(openAfterEscape);
+  EXPECT_EQ(focused, "btVA");
+  EXPECT_TRUE(openAfterNon);
+  EXPECT_FALSE(madeAfterNon);
+  EXPECT_TRUE(FolderExists(drives.platform(), "C:\\NOUVEAU"));
+  EXPECT_EQ(mf.DestDir, "C:\\NOUVEAU");
+  EXPECT_FALSE(ui->Visible(fsave));
+  ui->Unbind(fsave);
+  ui->Unbind(mf);
+}
+
+TEST(PasswordDialogTest, TypedAnsweredByKeysAndButtons) {
+  auto ui = MakeRendering(kTitle);
+  TPasswordDlg dialog("Mot de passe", "Entrez le mot de passe", 3);
+  // Keys in a control; should they do nothing, another button ends the dialog.
+  auto run = [&](const char* control, std::vector<Key> keys, const char* otherwise) {
+    ui->Later([=, &ui, &dialog] {
+      ui->Focus(dialog, control);
+      for (Key k : keys) ui->Press(k);
+      if (!dialog.closeRequested) ui->Click(dialog, otherwise);
+    });
+    return dialog.Run(ui->port());
+  };
+  ui->Later([&] {
+    EXPECT_EQ(ui->Caption(dialog), "Mot de passe");
+    EXPECT_EQ(ui->Caption(dialog, "Prompt"), "Entrez le mot de passe");
+    ui->Focus(dialog, "Edit");
+    ui->TypeOver("secret");
+    ui->Press(Key::Enter);
+    if (!dialog.closeRequested) ui->Click(dialog, "CancelButton");
+  });
+  EXPECT_EQ(dialog.Run(ui->port()), kResultOk);
+  EXPECT_EQ(dialog.Text(), "secret");
+  EXPECT_EQ(run("Edit", {Key::Escape}, "OkButton"), kResultCancel);
+  // A focused button takes Enter itself, reached by Tab or not.
+  EXPECT_EQ(run("NoToAllButton", {Key::Enter}, "CancelButton"), kResultNoToAll);
+  EXPECT_EQ(run("OkButton", {Key::Tab, Key::Enter}, "OkButton"), kResultCancel);
+  EXPECT_EQ(run("Edit", {}, "NoToAllButton"), kResultNoToAll);
+}
+
+}  // namespace
+}  // namespace morv

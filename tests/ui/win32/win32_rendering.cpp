@@ -1,0 +1,118 @@
+// The tests' rendering over the Win32 port: messages sent to the native
+// windows, keys through the port's own dispatch as the queue would bring
+// them.
+#include <windows.h>
+
+#include <map>
+#include <stdexcept>
+
+#include "../rendering.h"
+#include "ui/win32/form_window.h"
+#include "ui/win32/win32_port.h"
+
+namespace morv {
+namespace {
+
+std::map<UINT_PTR, std::function<void()>> g_later;
+
+void CALLBACK RunLater(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto action = std::move(g_later.at(id));
+  g_later.erase(id);
+  action();
+}
+
+// The form window of w, when it is one of ours.
+FormWindow* FormWindowOf(HWND w) {
+  wchar_t cls[16] = {};
+  if (w == nullptr || GetClassNameW(w, cls, 16) == 0 || std::wstring(cls) != L"MorvForm")
+    return nullptr;
+  return reinterpret_cast<FormWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+}
+
+class Win32Rendering : public Rendering {
+ public:
+  explicit Win32Rendering(const std::string& title) : port_(title) {}
+  UiPort& port() override { return port_; }
+  void Bind(Form& form) override { port_.Bind(form); }
+  void Unbind(Form& form) override { port_.Unbind(form); }
+  void SyncAll() override { port_.SyncAll(); }
+  void Later(std::function<void()> action) override {
+    g_later[SetTimer(nullptr, 0, 0, RunLater)] = std::move(action);
+  }
+
+  void Click(Form& form, const std::string& name, int item) override {
+    SendMessageW(Window(form, name, item), BM_CLICK, 0, 0);
+  }
+  void Focus(Form& form, const std::string& name, int item) override {
+    FormWindow& w = Of(form);
+    w.Focus(w.BindingOf(name)->control, item);
+  }
+  void Press(Key key) override {
+    static constexpr WPARAM keys[] = {VK_RETURN, VK_ESCAPE, VK_LEFT, VK_UP,
+                                      VK_RIGHT,  VK_DOWN,   VK_TAB};
+    MSG message{Target(), WM_KEYDOWN, keys[static_cast<int>(key)], 1, 0, {}};
+    port_.Dispatch(message);
+  }
+  void TypeOver(const std::string& text) override {
+    HWND w = Target();
+    SendMessageW(w, EM_SETSEL, 0, -1);
+    for (wchar_t c : Widen(text)) SendMessageW(w, WM_CHAR, c, 1);
+  }
+
+  std::string Focused() override {
+    HWND w = GetFocus();
+    const auto atom = static_cast<ATOM>(
+        reinterpret_cast<UINT_PTR>(w != nullptr ? GetPropW(w, kNameProperty) : nullptr));
+    wchar_t name[64] = {};
+    return atom != 0 && GlobalGetAtomNameW(atom, name, 64) > 0 ? Narrow(name) : "";
+  }
+  bool Checked(Form& form, const std::string& name, int item) override {
+    return SendMessageW(Window(form, name, item), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+  bool Visible(Form& form, const std::string& name) override {
+    return name.empty() ? IsWindowVisible(Of(form).hwnd()) != FALSE
+                        : Of(form).BindingOf(name)->ShownVisible();
+  }
+  bool Enabled(Form& form, const std::string& name) override {
+    return IsWindowEnabled(Window(form, name)) != FALSE;
+  }
+  std::string Caption(Form& form, const std::string& name) override {
+    if (!name.empty()) return Of(form).BindingOf(name)->ShownText();
+    wchar_t title[256] = {};
+    GetWindowTextW(Of(form).hwnd(), title, 256);
+    return Narrow(title);
+  }
+  std::string BoxText() override {
+    FormWindow* box = FormWindowOf(GetActiveWindow());
+    Binding* text = box != nullptr ? box->BindingOf("text") : nullptr;
+    return text != nullptr ? text->ShownText() : "";
+  }
+
+ private:
+  FormWindow& Of(Form& form) {
+    FormWindow* w = port_.WindowOf(form);
+    if (w == nullptr) throw std::runtime_error("no window for the form");
+    return *w;
+  }
+  HWND Window(Form& form, const std::string& name, int item = -1) {
+    Binding* b = Of(form).BindingOf(name);
+    if (b == nullptr) throw std::runtime_error("no control " + name);
+    return item < 0 ? b->hwnd : b->Items().at(static_cast<size_t>(item));
+  }
+  static HWND Target() {
+    HWND w = GetFocus();
+    if (w == nullptr) throw std::runtime_error("no focus");
+    return w;
+  }
+
+  Win32Port port_;
+};
+
+}  // namespace
+
+std::unique_ptr<Rendering> MakeRendering(const std::string& title) {
+  return std::make_unique<Win32Rendering>(title);
+}
+
+}  // namespace morv
