@@ -41,6 +41,8 @@ class Rendering {
   virtual std::string Caption(Form& form, const std::string& name = "") = 0;
   // The text of the message box on top; empty when none.
   virtual std::string BoxText() = 0;
+  // Whether form's window, or the box on top (form null), belongs to owner's.
+  virtual bool OwnedBy(Form* form, Form& owner) = 0;
 };
 
 // The rendering under test, over a port of its own titled title.

@@ -40,12 +40,15 @@ TEST_F(MainWindowTest, ClicksRunTheWizardAndControlsFollow) {
 
   // "je refuse" asks; answered Non by Escape, nothing is selected.
   std::string asked;
+  bool boxOwned = false;
   ui->Later([&] {
     asked = ui->BoxText();
+    boxOwned = ui->OwnedBy(nullptr, mf);
     ui->Press(Key::Escape);
   });
   ui->Click(mf, "rgAR", 0);
   EXPECT_EQ(asked, "Abandon de la procédure ?");
+  EXPECT_TRUE(boxOwned);
   EXPECT_EQ(mf.rgAR.itemIndex, -1);
   EXPECT_FALSE(ui->Checked(mf, "rgAR", 0) || ui->Checked(mf, "rgAR", 1));
 
@@ -125,8 +128,9 @@ TEST(FolderDialogTest, EnterPressesTheFocusedButtonAndEscapeIsIgnored) {
   ui->Bind(mf);
   ui->Bind(fsave);
   fsave.SetFolder("C:\\MORVANTEC\\X\\");
+  EXPECT_TRUE(ui->OwnedBy(&fsave, mf));
   std::string focused;
-  bool openAfterEscape = false, openAfterNon = false, madeAfterNon = true;
+  bool openAfterEscape = false, openAfterNon = false, madeAfterNon = true, boxOwned = false;
   ui->Later([&] {
     ui->Focus(fsave, "edNF");
     ui->Press(Key::Escape);
@@ -134,8 +138,9 @@ TEST(FolderDialogTest, EnterPressesTheFocusedButtonAndEscapeIsIgnored) {
     ui->TypeOver("C:\\NOUVEAU");
     ui->Press(Key::Tab);
     focused = ui->Focused();
-    // The question: Tab to "&Non" and Enter; the dialog stays.
+    // The question, the dialog's own: Tab to "&Non" and Enter; the dialog stays.
     ui->Later([&] {
+      boxOwned = ui->OwnedBy(nullptr, fsave);
       ui->Press(Key::Tab);
       ui->Press(Key::Enter);
     });
@@ -152,6 +157,7 @@ TEST(FolderDialogTest, EnterPressesTheFocusedButtonAndEscapeIsIgnored) {
   EXPECT_TRUE(openAfterEscape);
   EXPECT_EQ(focused, "btVA");
   EXPECT_TRUE(openAfterNon);
+  EXPECT_TRUE(boxOwned);
   EXPECT_FALSE(madeAfterNon);
   EXPECT_TRUE(FolderExists(drives.platform(), "C:\\NOUVEAU"));
   EXPECT_EQ(mf.DestDir, "C:\\NOUVEAU");

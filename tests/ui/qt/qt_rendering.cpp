@@ -74,6 +74,10 @@ class QtRendering : public Rendering {
     auto* text = top != nullptr ? top->findChild<QLabel*>("text") : nullptr;
     return text != nullptr ? text->text().toStdString() : "";
   }
+  bool OwnedBy(Form* form, Form& owner) override {
+    QWidget* w = form != nullptr ? Widget(*form, "") : QApplication::activeModalWidget();
+    return w != nullptr && w->parentWidget() == Widget(owner, "");
+  }
 
  private:
   QWidget* Widget(Form& form, const std::string& name, int item = -1) {

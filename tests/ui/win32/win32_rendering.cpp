@@ -88,6 +88,10 @@ class Win32Rendering : public Rendering {
     Binding* text = box != nullptr ? box->BindingOf("text") : nullptr;
     return text != nullptr ? text->ShownText() : "";
   }
+  bool OwnedBy(Form* form, Form& owner) override {
+    HWND w = form != nullptr ? Of(*form).hwnd() : GetActiveWindow();
+    return w != nullptr && GetWindow(w, GW_OWNER) == Of(owner).hwnd();
+  }
 
  private:
   FormWindow& Of(Form& form) {
