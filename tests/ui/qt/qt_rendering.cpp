@@ -27,7 +27,14 @@ class QtRendering : public Rendering {
   void Unbind(Form& form) override { port_.Unbind(form); }
   void SyncAll() override { port_.SyncAll(); }
   void Later(std::function<void()> action) override {
-    QTimer::singleShot(0, qApp, [action = std::move(action)] { action(); });
+    // Qt lets no exception through its event loop.
+    QTimer::singleShot(0, qApp, [action = std::move(action)] {
+      try {
+        action();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+      }
+    });
   }
 
   void Click(Form& form, const std::string& name, int item) override {

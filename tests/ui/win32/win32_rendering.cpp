@@ -1,6 +1,7 @@
 // The tests' rendering over the Win32 port: messages sent to the native
 // windows, keys through the port's own dispatch as the queue would bring
 // them.
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <map>
@@ -19,7 +20,12 @@ void CALLBACK RunLater(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   auto action = std::move(g_later.at(id));
   g_later.erase(id);
-  action();
+  // A fault is the test's, not a reason to unwind through the system's loop.
+  try {
+    action();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
 }
 
 // The form window of w, when it is one of ours.
@@ -45,8 +51,7 @@ class Win32Rendering : public Rendering {
     SendMessageW(Window(form, name, item), BM_CLICK, 0, 0);
   }
   void Focus(Form& form, const std::string& name, int item) override {
-    FormWindow& w = Of(form);
-    w.Focus(w.BindingOf(name)->control, item);
+    Of(form).Focus(BindingOf(form, name).control, item);
   }
   void Press(Key key) override {
     static constexpr WPARAM keys[] = {VK_RETURN, VK_ESCAPE, VK_LEFT, VK_UP,
@@ -72,13 +77,13 @@ class Win32Rendering : public Rendering {
   }
   bool Visible(Form& form, const std::string& name) override {
     return name.empty() ? IsWindowVisible(Of(form).hwnd()) != FALSE
-                        : Of(form).BindingOf(name)->ShownVisible();
+                        : BindingOf(form, name).ShownVisible();
   }
   bool Enabled(Form& form, const std::string& name) override {
     return IsWindowEnabled(Window(form, name)) != FALSE;
   }
   std::string Caption(Form& form, const std::string& name) override {
-    if (!name.empty()) return Of(form).BindingOf(name)->ShownText();
+    if (!name.empty()) return BindingOf(form, name).ShownText();
     wchar_t title[256] = {};
     GetWindowTextW(Of(form).hwnd(), title, 256);
     return Narrow(title);
@@ -99,10 +104,14 @@ class Win32Rendering : public Rendering {
     if (w == nullptr) throw std::runtime_error("no window for the form");
     return *w;
   }
-  HWND Window(Form& form, const std::string& name, int item = -1) {
+  Binding& BindingOf(Form& form, const std::string& name) {
     Binding* b = Of(form).BindingOf(name);
     if (b == nullptr) throw std::runtime_error("no control " + name);
-    return item < 0 ? b->hwnd : b->Items().at(static_cast<size_t>(item));
+    return *b;
+  }
+  HWND Window(Form& form, const std::string& name, int item = -1) {
+    Binding& b = BindingOf(form, name);
+    return item < 0 ? b.hwnd : b.Items().at(static_cast<size_t>(item));
   }
   static HWND Target() {
     HWND w = GetFocus();
