@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "forms/form.h"
@@ -11,6 +12,14 @@
 #include "forms/ui_port.h"
 
 namespace morv {
+
+struct Place {
+  int x, y, width, height;
+  bool operator==(const Place&) const = default;
+  friend void PrintTo(const Place& p, std::ostream* os) {
+    *os << p.x << "," << p.y << " " << p.width << "x" << p.height;
+  }
+};
 
 class Rendering {
  public:
@@ -24,13 +33,14 @@ class Rendering {
   // a box or dialog opened meanwhile).
   virtual void Later(std::function<void()> action) = 0;
 
-  // What the user does; item: of a radio group. Keys and typing go to the
-  // focused control of the window on top (no Shift+Tab: the Win32 port
-  // reads Shift from the keyboard's real state).
+  // What the user does; item: of a radio group, or a folder list's row.
+  // Keys and typing go to the focused control of the window on top.
   virtual void Click(Form& form, const std::string& name, int item = -1) = 0;
   virtual void Focus(Form& form, const std::string& name, int item = -1) = 0;
   virtual void Press(Key key) = 0;
   virtual void TypeOver(const std::string& text) = 0;
+  // The window on top closed from its title bar.
+  virtual void CloseTop() = 0;
 
   // What the user sees. Focused: "name" or "name[item]" in the window on
   // top; empty name: the window itself.
@@ -38,6 +48,9 @@ class Rendering {
   virtual bool Checked(Form& form, const std::string& name, int item = -1) = 0;
   virtual bool Visible(Form& form, const std::string& name = "") = 0;
   virtual bool Enabled(Form& form, const std::string& name) = 0;
+  // A window's client area (empty name), or a control's place in its container.
+  virtual Place PlaceOf(Form& form, const std::string& name = "") = 0;
+  // Also what a drive selector or an edit shows.
   virtual std::string Caption(Form& form, const std::string& name = "") = 0;
   // The text of the message box on top; empty when none.
   virtual std::string BoxText() = 0;

@@ -27,6 +27,8 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, ClicksRunTheWizardAndControlsFollow) {
   ui->port().ShowForm(mf);
   EXPECT_EQ(ui->Caption(mf), "INSTALLATION DES LOGICIELS ET MISES A JOUR - MORVANTEC");
+  EXPECT_EQ(ui->PlaceOf(mf), (Place{0, 0, 787, 378}));
+  EXPECT_EQ(ui->PlaceOf(mf, "btIns"), (Place{492, 344, 130, 25}));
   EXPECT_EQ(ui->Caption(mf, "btIns"), "Installer");
   EXPECT_FALSE(ui->Enabled(mf, "k00"));
   mf.k00.enabled = true;
@@ -38,7 +40,14 @@ TEST_F(MainWindowTest, ClicksRunTheWizardAndControlsFollow) {
   ui->Click(mf, "btIns");
   EXPECT_FALSE(ui->Enabled(mf, "btIns"));
 
-  // "je refuse" asks; answered Non by Escape, nothing is selected.
+  // "je refuse" asks; the box closed from its title bar, the choice stays.
+  ui->Later([&] { ui->CloseTop(); });
+  ui->Click(mf, "rgAR", 0);
+  EXPECT_EQ(mf.rgAR.itemIndex, 0);
+  EXPECT_TRUE(ui->Checked(mf, "rgAR", 0));
+  mf.rgAR.itemIndex = -1;
+  ui->SyncAll();
+  // Answered Non by Escape: nothing is selected.
   std::string asked;
   bool boxOwned = false;
   ui->Later([&] {
@@ -99,6 +108,12 @@ TEST_F(MainWindowTest, TheKeyboardOnTheLicencePage) {
   EXPECT_EQ(chain, (std::vector<std::string>{"licenc", "rgAR[0]", "btann", "k00", "k32", "k10",
                                              "k20", "licenc"}));
   EXPECT_EQ(mf.licenc.text, "Licence");
+  chain.clear();
+  for (int i = 0; i < 3; ++i) {
+    ui->Press(Key::BackTab);
+    chain.push_back(ui->Focused());
+  }
+  EXPECT_EQ(chain, (std::vector<std::string>{"licenc", "k20", "k10"}));
 
   // Arrow keys move the choice and run the group's handler: "je refuse"
   // asks, Tab and Enter answer "&Non"; then "j'accepte".
@@ -166,6 +181,34 @@ TEST(FolderDialogTest, EnterPressesTheFocusedButtonAndEscapeIsIgnored) {
   ui->Unbind(mf);
 }
 
+TEST(FolderDialogTest, ARowClickedIsHighlightedAndEnterOpensIt) {
+  auto ui = MakeRendering(kTitle);
+  TempDrives drives;
+  ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\X\\Sous"));
+  TMF mf(drives.platform(), ui->port());
+  TFSave fsave(mf);
+  ui->Bind(mf);
+  ui->Bind(fsave);
+  fsave.SetFolder("C:\\MORVANTEC\\X\\");
+  std::string drive, opened;
+  ui->Later([&] {
+    drive = ui->Caption(fsave, "disq");
+    ui->Click(fsave, "repe", 3);
+    EXPECT_EQ(fsave.repe.itemIndex, 3);
+    EXPECT_EQ(mf.DestDir, "C:\\MORVANTEC\\X");  // highlighted only
+    ui->Press(Key::Enter);
+    opened = ui->Caption(fsave, "edNF");
+    ui->Click(fsave, "btAN");
+  });
+  ui->port().ShowModal(fsave);
+  EXPECT_EQ(drive.substr(0, 4), "c: [");
+  EXPECT_EQ(opened, "C:\\MORVANTEC\\X\\Sous");
+  EXPECT_EQ(mf.DestDir, "");
+  EXPECT_FALSE(ui->Visible(fsave));
+  ui->Unbind(fsave);
+  ui->Unbind(mf);
+}
+
 TEST(PasswordDialogTest, TypedAnsweredByKeysAndButtons) {
   auto ui = MakeRendering(kTitle);
   TPasswordDlg dialog("Mot de passe", "Entrez le mot de passe", 3);
@@ -181,7 +224,15 @@ TEST(PasswordDialogTest, TypedAnsweredByKeysAndButtons) {
   ui->Later([&] {
     EXPECT_EQ(ui->Caption(dialog), "Mot de passe");
     EXPECT_EQ(ui->Caption(dialog, "Prompt"), "Entrez le mot de passe");
+    EXPECT_EQ(ui->PlaceOf(dialog), (Place{0, 0, 124 * 3 + 35, 137}));
+    EXPECT_EQ(ui->PlaceOf(dialog, "Prompt"), (Place{20, 8, 297, 18}));
+    EXPECT_EQ(ui->PlaceOf(dialog, "Edit").width, 124 * 3 - 10);
+    int j = 0;
+    for (const char* button : {"OkButton", "CancelButton", "NoToAllButton"})
+      EXPECT_EQ(ui->PlaceOf(dialog, button), (Place{20 + 124 * j++, 72, 114, 28})) << button;
     ui->Focus(dialog, "Edit");
+    ui->TypeOver(std::string(90, 'a'));
+    EXPECT_EQ(dialog.Text().size(), 80u);
     ui->TypeOver("secret");
     ui->Press(Key::Enter);
     if (!dialog.closeRequested) ui->Click(dialog, "CancelButton");
@@ -193,6 +244,15 @@ TEST(PasswordDialogTest, TypedAnsweredByKeysAndButtons) {
   EXPECT_EQ(run("NoToAllButton", {Key::Enter}, "CancelButton"), kResultNoToAll);
   EXPECT_EQ(run("OkButton", {Key::Tab, Key::Enter}, "OkButton"), kResultCancel);
   EXPECT_EQ(run("Edit", {}, "NoToAllButton"), kResultNoToAll);
+
+  TPasswordDlg confirm("Mot de passe", "", 2);
+  int width = 0;
+  ui->Later([&] {
+    width = ui->PlaceOf(confirm).width;
+    ui->CloseTop();
+  });
+  EXPECT_EQ(confirm.Run(ui->port()), kResultCancel);
+  EXPECT_EQ(width, 124 * 2 + 35);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -38,19 +40,29 @@ class QtRendering : public Rendering {
   }
 
   void Click(Form& form, const std::string& name, int item) override {
+    if (auto* list = qobject_cast<QListWidget*>(Widget(form, name)); list != nullptr && item >= 0) {
+      const QPoint row = list->visualItemRect(list->item(item)).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+      return;
+    }
     QTest::mouseClick(Widget(form, name, item), Qt::LeftButton);
   }
   void Focus(Form& form, const std::string& name, int item) override {
     Widget(form, name, item)->setFocus();
   }
   void Press(Key key) override {
-    static constexpr Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Left, Qt::Key_Up,
-                                       Qt::Key_Right,  Qt::Key_Down,   Qt::Key_Tab};
+    static constexpr Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Left,
+                                       Qt::Key_Up,     Qt::Key_Right,  Qt::Key_Down,
+                                       Qt::Key_Tab,    Qt::Key_Backtab};
     QTest::keyClick(Target(), keys[static_cast<int>(key)]);
   }
   void TypeOver(const std::string& text) override {
     QTest::keyClick(Target(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(Target(), QString::fromStdString(text));
+  }
+  void CloseTop() override {
+    QWidget* top = QApplication::activeModalWidget();
+    (top != nullptr ? top : main_)->close();
   }
 
   std::string Focused() override {
@@ -69,11 +81,17 @@ class QtRendering : public Rendering {
   bool Enabled(Form& form, const std::string& name) override {
     return Widget(form, name)->isEnabled();
   }
+  Place PlaceOf(Form& form, const std::string& name) override {
+    const QWidget* w = Widget(form, name);
+    const QRect r = name.empty() ? w->rect() : w->geometry();
+    return {r.x(), r.y(), r.width(), r.height()};
+  }
   std::string Caption(Form& form, const std::string& name) override {
     QWidget* w = Widget(form, name);
     if (name.empty()) return w->windowTitle().toStdString();
     if (auto* label = qobject_cast<QLabel*>(w)) return label->text().toStdString();
     if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text().toStdString();
+    if (auto* drive = qobject_cast<QComboBox*>(w)) return drive->currentText().toStdString();
     return qobject_cast<QAbstractButton*>(w)->text().toStdString();
   }
   std::string BoxText() override {

@@ -48,6 +48,15 @@ class Win32Rendering : public Rendering {
   }
 
   void Click(Form& form, const std::string& name, int item) override {
+    Binding& b = BindingOf(form, name);
+    if (b.control.kind == ControlKind::FolderList && item >= 0) {
+      RECT row{};
+      SendMessageW(b.hwnd, LB_GETITEMRECT, item, reinterpret_cast<LPARAM>(&row));
+      const LPARAM at = MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+      SendMessageW(b.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      SendMessageW(b.hwnd, WM_LBUTTONUP, 0, at);
+      return;
+    }
     SendMessageW(Window(form, name, item), BM_CLICK, 0, 0);
   }
   void Focus(Form& form, const std::string& name, int item) override {
@@ -55,15 +64,24 @@ class Win32Rendering : public Rendering {
   }
   void Press(Key key) override {
     static constexpr WPARAM keys[] = {VK_RETURN, VK_ESCAPE, VK_LEFT, VK_UP,
-                                      VK_RIGHT,  VK_DOWN,   VK_TAB};
+                                      VK_RIGHT,  VK_DOWN,   VK_TAB,  VK_TAB};
+    // The port reads Shift from the keyboard's state, as the queue leaves it.
+    BYTE state[256];
+    GetKeyboardState(state);
+    const BYTE shift = state[VK_SHIFT];
+    state[VK_SHIFT] = key == Key::BackTab ? 0x80 : 0;
+    SetKeyboardState(state);
     MSG message{Target(), WM_KEYDOWN, keys[static_cast<int>(key)], 1, 0, {}};
     port_.Dispatch(message);
+    state[VK_SHIFT] = shift;
+    SetKeyboardState(state);
   }
   void TypeOver(const std::string& text) override {
     HWND w = Target();
     SendMessageW(w, EM_SETSEL, 0, -1);
     for (wchar_t c : Widen(text)) SendMessageW(w, WM_CHAR, c, 1);
   }
+  void CloseTop() override { SendMessageW(GetActiveWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); }
 
   std::string Focused() override {
     HWND w = GetFocus();
@@ -81,6 +99,14 @@ class Win32Rendering : public Rendering {
   }
   bool Enabled(Form& form, const std::string& name) override {
     return IsWindowEnabled(Window(form, name)) != FALSE;
+  }
+  Place PlaceOf(Form& form, const std::string& name) override {
+    RECT r{};
+    if (name.empty())
+      GetClientRect(Of(form).hwnd(), &r);
+    else
+      r = BindingOf(form, name).ShownRect();
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
   }
   std::string Caption(Form& form, const std::string& name) override {
     if (!name.empty()) return BindingOf(form, name).ShownText();
