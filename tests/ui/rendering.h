@@ -13,13 +13,9 @@
 
 namespace morv {
 
-struct Place {
-  int x, y, width, height;
-  bool operator==(const Place&) const = default;
-  friend void PrintTo(const Place& p, std::ostream* os) {
-    *os << p.x << "," << p.y << " " << p.width << "x" << p.height;
-  }
-};
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << r.left << "," << r.top << " " << r.width << "x" << r.height;
+}
 
 class Rendering {
  public:
@@ -49,7 +45,9 @@ class Rendering {
   virtual bool Visible(Form& form, const std::string& name = "") = 0;
   virtual bool Enabled(Form& form, const std::string& name) = 0;
   // A window's client area (empty name), or a control's place in its container.
-  virtual Place PlaceOf(Form& form, const std::string& name = "") = 0;
+  virtual Rect PlaceOf(Form& form, const std::string& name = "") = 0;
+  // Whether one control is drawn over another of the same container.
+  virtual bool Above(Form& form, const std::string& upper, const std::string& lower) = 0;
   // Also what a drive selector or an edit shows.
   virtual std::string Caption(Form& form, const std::string& name = "") = 0;
   // The text of the message box on top; empty when none.

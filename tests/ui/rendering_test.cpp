@@ -27,8 +27,8 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, ClicksRunTheWizardAndControlsFollow) {
   ui->port().ShowForm(mf);
   EXPECT_EQ(ui->Caption(mf), "INSTALLATION DES LOGICIELS ET MISES A JOUR - MORVANTEC");
-  EXPECT_EQ(ui->PlaceOf(mf), (Place{0, 0, 787, 378}));
-  EXPECT_EQ(ui->PlaceOf(mf, "btIns"), (Place{492, 344, 130, 25}));
+  EXPECT_EQ(ui->PlaceOf(mf), (Rect{0, 0, 787, 378}));
+  EXPECT_EQ(ui->PlaceOf(mf, "btIns"), (Rect{492, 344, 130, 25}));
   EXPECT_EQ(ui->Caption(mf, "btIns"), "Installer");
   EXPECT_FALSE(ui->Enabled(mf, "k00"));
   mf.k00.enabled = true;
@@ -37,8 +37,11 @@ TEST_F(MainWindowTest, ClicksRunTheWizardAndControlsFollow) {
   EXPECT_TRUE(mf.k00.checked);
   EXPECT_TRUE(ui->Checked(mf, "k00"));
   EXPECT_TRUE(ui->Enabled(mf, "btIns"));
+  EXPECT_TRUE(ui->Above(mf, "Pan_1", "Pan_2"));
   ui->Click(mf, "btIns");
   EXPECT_FALSE(ui->Enabled(mf, "btIns"));
+  EXPECT_TRUE(ui->Above(mf, "Pan_2", "Pan_1"));
+  EXPECT_TRUE(ui->Above(mf, "btCont", "btIns"));
 
   // "je refuse" asks; the box closed from its title bar, the choice stays.
   ui->Later([&] { ui->CloseTop(); });
@@ -224,12 +227,12 @@ TEST(PasswordDialogTest, TypedAnsweredByKeysAndButtons) {
   ui->Later([&] {
     EXPECT_EQ(ui->Caption(dialog), "Mot de passe");
     EXPECT_EQ(ui->Caption(dialog, "Prompt"), "Entrez le mot de passe");
-    EXPECT_EQ(ui->PlaceOf(dialog), (Place{0, 0, 124 * 3 + 35, 137}));
-    EXPECT_EQ(ui->PlaceOf(dialog, "Prompt"), (Place{20, 8, 297, 18}));
+    EXPECT_EQ(ui->PlaceOf(dialog), (Rect{0, 0, 124 * 3 + 35, 137}));
+    EXPECT_EQ(ui->PlaceOf(dialog, "Prompt"), (Rect{20, 8, 297, 18}));
     EXPECT_EQ(ui->PlaceOf(dialog, "Edit").width, 124 * 3 - 10);
     int j = 0;
     for (const char* button : {"OkButton", "CancelButton", "NoToAllButton"})
-      EXPECT_EQ(ui->PlaceOf(dialog, button), (Place{20 + 124 * j++, 72, 114, 28})) << button;
+      EXPECT_EQ(ui->PlaceOf(dialog, button), (Rect{20 + 124 * j++, 72, 114, 28})) << button;
     ui->Focus(dialog, "Edit");
     ui->TypeOver(std::string(90, 'a'));
     EXPECT_EQ(dialog.Text().size(), 80u);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -99,10 +98,6 @@ class QtMainWindowTest : public ::testing::Test {
  protected:
   QtMainWindowTest() { App(); }
   ~QtMainWindowTest() override { port.Unbind(mf); }
-  template <typename W>
-  W* Widget(const char* name) {
-    return qobject_cast<W*>(window.WidgetOf(name));
-  }
 
   TempDrives drives;
   QtPort port{"INSTALLATION LOGICIELS MORVANTEC"};
@@ -111,22 +106,15 @@ class QtMainWindowTest : public ::testing::Test {
 };
 
 // What the shared rendering tests cannot read through both renderings: the
-// title bar's buttons, the stacking of the wizard's pages and Qt's focus chain.
-TEST_F(QtMainWindowTest, TitleBarStackingAndFocusChain) {
+// title bar's buttons and Qt's own focus chain.
+TEST_F(QtMainWindowTest, TitleBarAndFocusChain) {
   port.ShowForm(mf);
   EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
-  mf.k00.enabled = true;
+  mf.k00.checked = true;
+  mf.ckClick();
+  mf.btInsClick();
   port.SyncAll();
-  QTest::mouseClick(Widget<QCheckBox>("k00"), Qt::LeftButton);
-  auto* btIns = Widget<QPushButton>("btIns");
-  QWidget* pan1 = window.WidgetOf("Pan_1");
-  QWidget* pan2 = window.WidgetOf("Pan_2");
-  auto z = [&](QWidget* w) { return window.children().indexOf(w); };
-  EXPECT_GT(z(pan1), z(pan2));
-  QTest::mouseClick(btIns, Qt::LeftButton);
-  EXPECT_GT(z(pan2), z(pan1));
-  EXPECT_GT(z(Widget<QPushButton>("btCont")), z(btIns));
-  EXPECT_EQ(btIns->nextInFocusChain(), window.WidgetOf("btann"));
+  EXPECT_EQ(window.WidgetOf("btIns")->nextInFocusChain(), window.WidgetOf("btann"));
 }
 
 }  // namespace

@@ -81,10 +81,15 @@ class QtRendering : public Rendering {
   bool Enabled(Form& form, const std::string& name) override {
     return Widget(form, name)->isEnabled();
   }
-  Place PlaceOf(Form& form, const std::string& name) override {
+  Rect PlaceOf(Form& form, const std::string& name) override {
     const QWidget* w = Widget(form, name);
     const QRect r = name.empty() ? w->rect() : w->geometry();
     return {r.x(), r.y(), r.width(), r.height()};
+  }
+  bool Above(Form& form, const std::string& upper, const std::string& lower) override {
+    QWidget* a = Widget(form, upper);
+    const QObjectList& siblings = a->parentWidget()->children();
+    return siblings.indexOf(a) > siblings.indexOf(Widget(form, lower));
   }
   std::string Caption(Form& form, const std::string& name) override {
     QWidget* w = Widget(form, name);

@@ -100,13 +100,20 @@ class Win32Rendering : public Rendering {
   bool Enabled(Form& form, const std::string& name) override {
     return IsWindowEnabled(Window(form, name)) != FALSE;
   }
-  Place PlaceOf(Form& form, const std::string& name) override {
+  Rect PlaceOf(Form& form, const std::string& name) override {
     RECT r{};
     if (name.empty())
       GetClientRect(Of(form).hwnd(), &r);
     else
       r = BindingOf(form, name).ShownRect();
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+  }
+  bool Above(Form& form, const std::string& upper, const std::string& lower) override {
+    const HWND below = Window(form, lower);
+    for (HWND w = GetWindow(Window(form, upper), GW_HWNDNEXT); w != nullptr;
+         w = GetWindow(w, GW_HWNDNEXT))
+      if (w == below) return true;
+    return false;
   }
   std::string Caption(Form& form, const std::string& name) override {
     if (!name.empty()) return BindingOf(form, name).ShownText();
