@@ -66,7 +66,7 @@ for b in "${builds[@]}"; do
   # costs a second or two), with its services started here, not by the
   # first test, whose output they would hold open. Drive letters belong to
   # the whole prefix, so the tests take turns.
-  wineserver -p
+  wineserver -p 2>/dev/null || true # or the one already running
   wine cmd /c exit >/dev/null 2>&1
   ctest --test-dir "$build" --output-on-failure --timeout 300 || status=1
   wineserver -k || true

@@ -36,7 +36,7 @@ if [ ! -f "$WINEPREFIX/.morv-ready" ]; then
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/morv-wine-bench.XXXXXX")
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
-wineserver -p
+wineserver -p 2>/dev/null || true # or the one already running
 
 # The same files for every side: two editions (small files, large files),
 # an archive of small text files in a few folders and one of a large text,

@@ -1,5 +1,6 @@
 #include "platform/win32/files.h"
 
+#include <algorithm>
 #include <exception>
 #include <random>
 
@@ -252,12 +253,13 @@ Status Files::CopyBySlices(const std::wstring& from, const std::wstring& to, boo
                            failIfExists ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr));
     if (!out.ok()) return LastError();
-    std::vector<char> buffer(kBuffer);
+    // No larger than the file: most of a CD's files are small.
+    std::vector<char> buffer(static_cast<size_t>(std::clamp<uint64_t>(total, 1, kBuffer)));
     uint64_t done = 0, reported = 0;
     std::exception_ptr error;
     while (s.ok() && done < total) {
       DWORD got = 0, put = 0;
-      if (!ReadFile(in.get(), buffer.data(), kBuffer, &got, nullptr)) {
+      if (!ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
         s = LastError();
       } else if (got == 0) {
         break;  // the source shrank meanwhile

@@ -10,6 +10,7 @@
 #endif
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -80,11 +81,10 @@ class Paths {
   CurrentFolders& folders() { return folders_; }
   // Unmapped letters fail with 15 everywhere, as on Linux; device names
   // with 123.
-  Status Parse(const std::string& path, WinPath* out) {
-    return ParseWinPath(path, folders_, GetLogicalDrives(), true, out);
-  }
-  // The code of a failed call on w: 21 when the drive has no medium, 3 for
-  // a missing folder on the way (Wine says 2 for a name under a file).
+  Status Parse(const std::string& path, WinPath* out);
+  // The code of a failed call on w: 15 when its letter is no longer
+  // mapped, 21 when the drive has no medium, 3 for a missing folder on the
+  // way (Wine says 2 for a name under a file).
   Status Failure(DWORD error, const WinPath& w);
   // Attributes of an existing w, else the failure; a trailing separator
   // after a file's name is refused with 123.
@@ -92,6 +92,13 @@ class Paths {
 
  private:
   CurrentFolders folders_;
+  // The letters last known mapped, in the process (as the system keeps
+  // them). Asking the system for every path costs a walk of its device
+  // table (some thirty server calls each under Wine, most of the cost of
+  // copying a small file): it is asked again when a letter is not among
+  // them, or when a call finds no root. A letter unmapped meanwhile is
+  // refused by the first call that reaches for it.
+  static inline std::atomic<uint32_t> mapped_{0};
 };
 
 }  // namespace morv::win32

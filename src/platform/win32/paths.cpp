@@ -24,12 +24,23 @@ std::wstring Native(const WinPath& w) {
   return n;
 }
 
+Status Paths::Parse(const std::string& path, WinPath* out) {
+  Status s = ParseWinPath(path, folders_, mapped_, true, out);
+  if (s.code() != kErrorInvalidDrive) return s;
+  mapped_ = GetLogicalDrives();
+  return ParseWinPath(path, folders_, mapped_, true, out);
+}
+
 Status Paths::Failure(DWORD error, const WinPath& w) {
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-    // A mapped letter whose root cannot be reached has no medium, as on
-    // Linux a drive whose link dangles.
+    // A letter whose root cannot be reached is no longer mapped, or has no
+    // medium, as on Linux a drive whose link dangles.
     const wchar_t root[] = {static_cast<wchar_t>(w.drive), L':', L'\\', 0};
-    if (GetFileAttributesW(root) == INVALID_FILE_ATTRIBUTES) return Status::Error(kErrorNotReady);
+    if (GetFileAttributesW(root) == INVALID_FILE_ATTRIBUTES) {
+      mapped_ = GetLogicalDrives();
+      const bool mapped = (mapped_ & (1u << (w.drive - 'A'))) != 0;
+      return Status::Error(mapped ? kErrorNotReady : kErrorInvalidDrive);
+    }
   }
   if (error == ERROR_FILE_NOT_FOUND && w.parts.size() > 1) {
     WinPath parent = w;

@@ -90,6 +90,24 @@ TEST(Win32, DriveWithoutMedium) {
   EXPECT_FALSE(p.GetVolumeInfo("D:\\", &info).ok());
 }
 
+// A letter unmapped after the platform used it is refused as one never
+// mapped, not taken for a drive without medium.
+TEST(Win32, LetterUnmappedMeanwhile) {
+  TempDrives t;
+  Platform& p = t.platform();
+  uint32_t a = 0;
+  {
+    TempDrives other;
+    other.MapDrive('W');
+    ASSERT_TRUE(p.MakeFolder("W:\\x").ok());
+    ASSERT_TRUE(p.GetAttributes("W:\\x", &a).ok());
+  }
+  EXPECT_EQ(p.GetAttributes("W:\\x", &a).code(), kErrorInvalidDrive);
+  std::unique_ptr<WritableFile> w;
+  EXPECT_EQ(p.OpenForWrite("W:\\x\\a.txt", &w).code(), kErrorInvalidDrive);
+  EXPECT_EQ(p.SetCurrentFolder("W:\\x").code(), kErrorInvalidDrive);
+}
+
 // An exception from the slice callback comes out of the copy, which leaves
 // nothing behind; a target held open elsewhere is left alone.
 TEST(Win32, CopyStoppedOrRefused) {
