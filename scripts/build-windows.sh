@@ -54,14 +54,7 @@ export WINEDLLOVERRIDES=winemenubuilder.exe=d
 for b in "${builds[@]}"; do
   build=${b%%:*}
   export WINEPREFIX="$PWD/$build/wine"
-  if [ ! -f "$WINEPREFIX/.morv-ready" ]; then
-    rm -rf "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    # Windows shows names that begin with a dot; Wine hides them unless told.
-    wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f >/dev/null 2>&1
-    wineserver -w
-    touch "$WINEPREFIX/.morv-ready"
-  fi
+  scripts/wine-prefix.sh
   # One Wine server for the whole run (started afresh for each test it
   # costs a second or two), with its services started here, not by the
   # first test, whose output they would hold open. Drive letters belong to

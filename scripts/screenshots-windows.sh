@@ -13,14 +13,8 @@ else
 fi
 
 export WINEPREFIX=$root/build-win32/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# The same prefix as the tests'; made here when they have not run yet.
-if [ ! -f "$WINEPREFIX/.morv-ready" ]; then
-  rm -rf "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f >/dev/null 2>&1
-  wineserver -w
-  touch "$WINEPREFIX/.morv-ready"
-fi
+# The same prefix as the tests'.
+scripts/wine-prefix.sh
 tests/ui/win32/run-installer.sh "$root" build-win32/tests/ui/win32/install_driver.exe \
   screenshots build-win32/src/app/INSTALL.EXE "$root/docs"
 wineserver -k || true

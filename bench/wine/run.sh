@@ -9,7 +9,7 @@
 # The large side is four files of a quarter of it each, and one archive
 # entry of it all; it needs about six times its size free in TMPDIR.
 # Builds build-bench/ (Linux, optimised) and build-win64/ first; the Wine
-# prefix is build-win64/wine, as scripts/build-windows.sh --test makes it.
+# prefix is build-win64/wine, the tests' own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 files=${1:-5000}
@@ -30,10 +30,7 @@ win_bench=$win_build/bench/wine/installer_io_bench.exe
 cp "$win_build/src/app/XTRDLL.DLL" "$(dirname "$win_bench")/"
 
 export WINEPREFIX=$win_build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/.morv-ready" ]; then
-  echo "no Wine prefix: run scripts/build-windows.sh --test first" >&2
-  exit 1
-fi
+"$root/scripts/wine-prefix.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/morv-wine-bench.XXXXXX")
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 wineserver -p 2>/dev/null || true # or the one already running

@@ -45,28 +45,27 @@ HBRUSH BrushOf(uint32_t color) {
 
 namespace {
 
+// Whether the system draws name in that face itself: its enumeration also
+// answers for names it only maps onto another face.
 bool HasFamily(const std::wstring& name) {
   static std::map<std::wstring, bool> known;
   auto it = known.find(name);
   if (it != known.end()) return it->second;
-  LOGFONTW lf{};
-  lf.lfCharSet = DEFAULT_CHARSET;
-  name.copy(lf.lfFaceName, LF_FACESIZE - 1);
-  bool found = false;
+  HFONT font =
+      CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, name.c_str());
   HDC dc = GetDC(nullptr);
-  EnumFontFamiliesExW(
-      dc, &lf,
-      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) CALLBACK -> int {
-        *reinterpret_cast<bool*>(found) = true;
-        return 0;
-      },
-      reinterpret_cast<LPARAM>(&found), 0);
+  HGDIOBJ old = SelectObject(dc, font);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  return known[name] = found;
+  DeleteObject(font);
+  return known[name] = CompareStringOrdinal(face, -1, name.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 // The family drawn for name: itself when present, else the first present
-// of its stand-ins; bold when the stand-in replaces a heavy display face.
+// of its stand-ins; bold when anything replaces a heavy display face.
 std::pair<std::wstring, bool> FamilyFor(const std::string& name) {
   struct StandIn {
     const char* family;
@@ -76,6 +75,7 @@ std::pair<std::wstring, bool> FamilyFor(const std::string& name) {
   static const StandIn kStandIns[] = {
       {"MS Sans Serif", {L"Microsoft Sans Serif", L"Tahoma", L"Arial"}, false},
       {"MS Serif", {L"Times New Roman", L"Liberation Serif", L"Nimbus Roman"}, false},
+      {"Arial", {L"Liberation Sans", L"Arimo", L"Tahoma"}, false},
       {"Flat Brush Extended", {L"Arial", L"Liberation Sans", L"Tahoma"}, true},
       {"Leo Extended", {L"Arial", L"Liberation Sans", L"Tahoma"}, true},
       {"Helvetica 65 Medium", {L"Arial", L"Liberation Sans", L"Tahoma"}, true},
@@ -86,6 +86,7 @@ std::pair<std::wstring, bool> FamilyFor(const std::string& name) {
     if (name != s.family) continue;
     for (const wchar_t* family : s.standIns)
       if (HasFamily(family)) return {family, s.bold};
+    return {wide, s.bold};  // whatever the system puts in its place
   }
   return {wide, false};
 }
