@@ -48,7 +48,8 @@ class Rendering {
   virtual Rect PlaceOf(Form& form, const std::string& name = "") = 0;
   // Whether one control is drawn over another of the same container.
   virtual bool Above(Form& form, const std::string& upper, const std::string& lower) = 0;
-  // Also what a drive selector or an edit shows.
+  // A window's title (empty name) or a control's caption; for an edit its
+  // text, for a drive selector the entry it shows.
   virtual std::string Caption(Form& form, const std::string& name = "") = 0;
   // The text of the message box on top; empty when none.
   virtual std::string BoxText() = 0;
