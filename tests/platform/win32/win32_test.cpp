@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/testing/temp_drives.h"
+#include "platform/win32/files.h"
 
 namespace morv {
 namespace {
@@ -106,6 +107,33 @@ TEST(Win32, LetterUnmappedMeanwhile) {
   std::unique_ptr<WritableFile> w;
   EXPECT_EQ(p.OpenForWrite("W:\\x\\a.txt", &w).code(), kErrorInvalidDrive);
   EXPECT_EQ(p.SetCurrentFolder("W:\\x").code(), kErrorInvalidDrive);
+}
+
+// The copy Windows makes itself: Wine's CopyFileExW never reports its
+// progress, so under Wine the platform copies by slices of its own, and
+// this is the one test of the other way.
+TEST(Win32, SystemCopy) {
+  TempDrives t;
+  Platform& p = t.platform();
+  win32::Paths paths;
+  win32::TextServices text;
+  win32::Files files(paths, text, false);
+  const std::string data(300000, 'x');
+  t.WriteFile("C:\\src\\a.bin", data);
+  ASSERT_TRUE(p.SetModifiedTime("C:\\src\\a.bin", 1000000000).ok());
+  ASSERT_TRUE(p.SetAttributes("C:\\src\\a.bin", kAttrReadOnly).ok());
+  t.WriteFile("C:\\src\\b.bin", "old");
+  FileInfo info;
+  ASSERT_TRUE(files.CopyFileTo("C:\\src\\a.bin", "C:\\src\\new.bin", true, nullptr, &info).ok());
+  EXPECT_EQ(info.size, data.size());
+  EXPECT_EQ(t.ReadFile("C:\\src\\new.bin"), data);
+  ASSERT_TRUE(p.GetFileInfo("C:\\src\\new.bin", &info).ok());
+  EXPECT_EQ(info.modified, 1000000000);
+  EXPECT_EQ(info.attributes & kAttrReadOnly, kAttrReadOnly);
+  EXPECT_EQ(files.CopyFileTo("C:\\src\\a.bin", "C:\\src\\b.bin", true, nullptr, nullptr).code(),
+            kErrorFileExists);
+  ASSERT_TRUE(files.CopyFileTo("C:\\src\\a.bin", "C:\\src\\b.bin", false, nullptr, nullptr).ok());
+  EXPECT_EQ(t.ReadFile("C:\\src\\b.bin"), data);
 }
 
 // An exception from the slice callback comes out of the copy, which leaves
