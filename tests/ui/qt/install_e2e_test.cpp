@@ -26,6 +26,7 @@
 #include <set>
 #include <thread>
 
+#include "../scenario.h"
 #include "archive/xtrdll/xtrdll.h"
 #include "forms/ui_port.h"
 #include "installer/globals.h"
@@ -44,9 +45,9 @@ namespace morv {
 namespace {
 
 namespace fs = std::filesystem;
+namespace sc = scenario;
 
 const char* const kTitle = "INSTALLATION LOGICIELS MORVANTEC";
-const char* const kOtherFolder = "C:\\Logiciels\\Expert";
 
 // Windows boxes break lines with \r\n; the box shows \n.
 QString Shown(const std::string& text) {
@@ -111,10 +112,6 @@ struct BoxSeen {
   bool icon = false;
 };
 
-struct DialogSeen {
-  std::string caption, proposed;
-};
-
 class InstallE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -156,13 +153,16 @@ class InstallE2eTest : public ::testing::Test {
     }
     auto* edit = qobject_cast<QLineEdit*>(window->WidgetOf("edNF"));
     dialogs_.push_back({window->windowTitle().toStdString(), edit->text().toStdString()});
-    const std::string& caption = dialogs_.back().caption;
-    if (caption.ends_with(": T_VOLARE Demo")) return Click(window->WidgetOf("btAN"));
-    if (caption.ends_with(": ORNA Expert")) {
-      // Another folder, typed over the proposed one.
-      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClicks(edit, kOtherFolder);
-      EXPECT_EQ(fsave_->edNF.text, kOtherFolder);
+    switch (sc::AnswerFor(dialogs_.back().caption)) {
+      case sc::Answer::Cancel:
+        return Click(window->WidgetOf("btAN"));
+      case sc::Answer::TypeOtherFolder:
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, sc::kOtherFolder);
+        EXPECT_EQ(fsave_->edNF.text, sc::kOtherFolder);
+        break;
+      case sc::Answer::Validate:
+        break;
     }
     Click(window->WidgetOf("btVA"));
   }
@@ -170,8 +170,7 @@ class InstallE2eTest : public ::testing::Test {
   // What the user does in the main window, from the first click to the end.
   void Drive(FormWindow& main) {
     watchdog_.step = "selection";
-    // Clicked out of catalogue order; installed in catalogue order.
-    for (const char* box : {"k37", "k50", "k20", "k00", "k32", "k10", "k01", "k30"}) {
+    for (const std::string& box : sc::kBoxesClicked) {
       Click(main.WidgetOf(box));
       EXPECT_TRUE(mf_.Get(box).checked) << box;
     }
@@ -201,34 +200,6 @@ class InstallE2eTest : public ::testing::Test {
     Click(btRac);
   }
 
-  // Every regular file below folder, by path relative to it.
-  // What a flat edition installs: its own files and its shared folder's.
-  void ExpectFlat(std::map<std::string, std::string>& into, const std::string& folder) {
-    for (const auto& e : fs::directory_iterator(medium_ + "/MORVANTEC/" + folder))
-      if (e.is_regular_file() && !Hidden(e.path()))
-        into[e.path().filename()] = ReadHostFile(e.path());
-  }
-  // What a tree edition installs: every file of its tree, flattened. Files
-  // sharing a name overwrite one another: the one of the later sub-folder stays.
-  std::map<std::string, std::string> ExpectTree(const std::string& folder) {
-    std::map<std::string, std::pair<std::string, std::string>> found;  // name: (where, bytes)
-    const fs::path root = medium_ + "/MORVANTEC/" + folder;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
-      if (Hidden(it->path())) {
-        it.disable_recursion_pending();
-        continue;
-      }
-      if (!it->is_regular_file()) continue;
-      const std::string where = fs::relative(it->path(), root).string();
-      auto [at, fresh] = found.try_emplace(it->path().filename(), where, ReadHostFile(it->path()));
-      if (fresh) continue;
-      winners_.insert(folder + "/" + std::max(at->second.first, where));
-      if (where > at->second.first) at->second = {where, ReadHostFile(it->path())};
-    }
-    std::map<std::string, std::string> into;
-    for (auto& [name, source] : found) into[name] = source.second;
-    return into;
-  }
   bool Hidden(const fs::path& path) const {
     static const std::set<std::string> kMarked = {"Thumbs.db", "desktop.ini", "_privé"};
     return marksKept_ && kMarked.count(path.filename()) != 0;
@@ -246,10 +217,9 @@ class InstallE2eTest : public ::testing::Test {
   QtPort port_{kTitle};
   bool answering_ = false;
   std::vector<BoxSeen> boxes_;
-  std::vector<DialogSeen> dialogs_;
+  std::vector<sc::Dialog> dialogs_;
   size_t boxesBeforeShortcuts_ = 0;
   std::string lbRC1After_;
-  std::set<std::string> winners_;
 };
 
 TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
@@ -280,28 +250,19 @@ TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
   EXPECT_TRUE(mf_.closeRequested);
   EXPECT_FALSE(main.isVisible());
 
-  // One dialog per edition in catalogue order, each proposing its default
-  // folder; PRIMSKET is offered ORNA's since both ORNA editions are present.
-  const std::vector<std::pair<std::string, std::string>> expectedDialogs = {
-      {"T_VOLARE", "T_VOLARE"},
-      {"T_VOLARE Demo", "T_VOLARE Demo"},
-      {"PRIMSKET", "ORNA"},
-      {"MIRALD", "MIRALD"},
-      {"ORNA Expert", "ORNA Expert"},
-      {"ORNA", "ORNA"},
-      {"ORNA Exercices", "ORNA Exercices"},
-      {"ORNA Accord", "ORNA Accord"}};
+  // One dialog per edition in catalogue order, each proposing its default folder.
+  const std::vector<sc::Dialog> expectedDialogs = sc::ExpectedDialogs();
   ASSERT_EQ(dialogs_.size(), expectedDialogs.size());
   for (size_t i = 0; i < dialogs_.size(); ++i) {
-    EXPECT_EQ(dialogs_[i].caption, "SELECTION DU REPERTOIRE : " + expectedDialogs[i].first);
-    EXPECT_EQ(dialogs_[i].proposed, "C:\\MORVANTEC\\" + expectedDialogs[i].second);
+    EXPECT_EQ(dialogs_[i].caption, expectedDialogs[i].caption);
+    EXPECT_EQ(dialogs_[i].proposed, expectedDialogs[i].proposed);
   }
 
   // Boxes: the question about the typed folder, then the closing one.
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxesBeforeShortcuts_, 1u);
   EXPECT_EQ(boxes_[0].caption, "Confirmation");
-  EXPECT_EQ(boxes_[0].text, Shown(std::string("Le dossier ") + kOtherFolder +
+  EXPECT_EQ(boxes_[0].text, Shown(std::string("Le dossier ") + sc::kOtherFolder +
                                   " n'existe pas.\r\n\r\nSouhaitez-vous le créer ?"));
   EXPECT_TRUE(boxes_[0].icon);
   EXPECT_EQ(boxes_[1].caption, "Information");
@@ -311,26 +272,14 @@ TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
 
   // Installed files, byte for byte, and nothing else (no temporary file, no
   // hidden or system file of the medium, no archive left).
-  std::map<std::string, std::map<std::string, std::string>> expected;
-  ExpectFlat(expected["C:\\MORVANTEC\\T_VOLARE"], "T_VOLARE");
-  ExpectFlat(expected["C:\\MORVANTEC\\ORNA"], "PRIMSKET");
-  ExpectFlat(expected["C:\\MORVANTEC\\ORNA"], "ORNA");
-  ExpectFlat(expected["C:\\MORVANTEC\\ORNA"], "ORNA communs");
-  ExpectFlat(expected[kOtherFolder], "ORNA Expert");
-  ExpectFlat(expected[kOtherFolder], "ORNA Expert communs");
-  ExpectFlat(expected["C:\\MORVANTEC\\ORNA Accord"], "ORNA Accord");
-  ExpectFlat(expected["C:\\MORVANTEC\\ORNA Accord"], "ORNA Accord communs");
-  expected["C:\\MORVANTEC\\ORNA Exercices"] = ExpectTree("ORNA Exercices");
-  expected["C:\\MORVANTEC\\MIRALD"] = ExpectTree("MIRALD");
-  EXPECT_EQ(winners_, (std::set<std::string>{"MIRALD/b/sous/notes.txt",
-                                             "ORNA Exercices/Exercice 2/énoncé.txt"}));
-  expected["C:\\MORVANTEC\\MIRALD"].erase("ezx1.zip");
-  // The archive's content, as Info-ZIP's unzip expands it, lands over the copies.
   const std::string unzipped = drives_.root() + "/unzipped";
   Sh("unzip -qq " + Quote(medium_ + "/MORVANTEC/MIRALD/data/ezx1.zip") + " -d " + Quote(unzipped));
-  const auto archived = FilesBelow(unzipped);
-  ASSERT_EQ(archived.size(), 5u);
-  for (const auto& [name, bytes] : archived) expected["C:\\MORVANTEC\\MIRALD"][name] = bytes;
+  ASSERT_EQ(FilesBelow(unzipped).size(), 5u);
+  std::set<std::string> winners;
+  sc::Files expected = sc::ExpectedFiles(
+      medium_, unzipped, [this](const fs::path& p) { return Hidden(p); }, &winners);
+  EXPECT_EQ(winners, (std::set<std::string>{"MIRALD/b/sous/notes.txt",
+                                            "ORNA Exercices/Exercice 2/énoncé.txt"}));
   ASSERT_TRUE(expected["C:\\MORVANTEC\\MIRALD"].count("aide/images/logo.dat"));
   if (marksKept_) {
     EXPECT_FALSE(expected["C:\\MORVANTEC\\T_VOLARE"].count("Thumbs.db"));
@@ -361,7 +310,7 @@ TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
   }
   // The cancelled edition and the folder given up for another one: made
   // before their dialogs, left empty.
-  for (const char* folder : {"C:\\MORVANTEC\\T_VOLARE Demo", "C:\\MORVANTEC\\ORNA Expert"}) {
+  for (const std::string& folder : sc::EmptyFolders()) {
     ASSERT_TRUE(fs::is_directory(drives_.Host(folder))) << folder;
     EXPECT_TRUE(fs::is_empty(drives_.Host(folder))) << folder;
   }
@@ -369,17 +318,10 @@ TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
   // Shortcuts for every checked edition whose program is installed.
   std::string desktop;
   ASSERT_TRUE(drives_.platform().DesktopFolder(&desktop).ok());
-  const std::map<std::string, std::string> targets = {
-      {"T_VOLARE", "C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"},
-      {"PRIMSKET", "C:\\MORVANTEC\\ORNA\\PRIMSKET.exe"},
-      {"MIRALD", "C:\\MORVANTEC\\MIRALD\\MIRALD.exe"},
-      {"ORNA Expert", std::string(kOtherFolder) + "\\ORNA_Expert.exe"},
-      {"ORNA", "C:\\MORVANTEC\\ORNA\\ORNA.exe"},
-      {"ORNA Accord", "C:\\MORVANTEC\\ORNA Accord\\ORNA_Accord.exe"}};
   std::set<std::string> onDesktop, wanted;
   for (const auto& e : fs::directory_iterator(drives_.Host(desktop)))
     onDesktop.insert(e.path().filename());
-  for (const auto& [name, target] : targets) {
+  for (const auto& [name, target] : sc::ShortcutTargets()) {
     wanted.insert(name + ".LNK");
     wanted.insert(name + ".desktop");
     const std::string link = drives_.ReadFile(desktop + "\\" + name + ".LNK");
