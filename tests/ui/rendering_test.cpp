@@ -137,14 +137,25 @@ TEST_F(MainWindowTest, TheKeyboardOnTheLicencePage) {
   EXPECT_EQ(mf.State(), WizardState::Ready);
 }
 
-TEST(FolderDialogTest, EnterPressesTheFocusedButtonAndEscapeIsIgnored) {
-  auto ui = MakeRendering(kTitle);
+class FolderDialogTest : public ::testing::Test {
+ protected:
+  FolderDialogTest() {
+    ui->Bind(mf);
+    ui->Bind(fsave);
+  }
+  ~FolderDialogTest() override {
+    ui->Unbind(fsave);
+    ui->Unbind(mf);
+  }
+
+  std::unique_ptr<Rendering> ui = MakeRendering(kTitle);
   TempDrives drives;
+  TMF mf{drives.platform(), ui->port()};
+  TFSave fsave{mf};
+};
+
+TEST_F(FolderDialogTest, EnterPressesTheFocusedButtonAndEscapeIsIgnored) {
   ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\X"));
-  TMF mf(drives.platform(), ui->port());
-  TFSave fsave(mf);
-  ui->Bind(mf);
-  ui->Bind(fsave);
   fsave.SetFolder("C:\\MORVANTEC\\X\\");
   EXPECT_TRUE(ui->OwnedBy(&fsave, mf));
   std::string focused;
@@ -180,18 +191,10 @@ TEST(FolderDialogTest, EnterPressesTheFocusedButtonAndEscapeIsIgnored) {
   EXPECT_TRUE(FolderExists(drives.platform(), "C:\\NOUVEAU"));
   EXPECT_EQ(mf.DestDir, "C:\\NOUVEAU");
   EXPECT_FALSE(ui->Visible(fsave));
-  ui->Unbind(fsave);
-  ui->Unbind(mf);
 }
 
-TEST(FolderDialogTest, ARowClickedIsHighlightedAndEnterOpensIt) {
-  auto ui = MakeRendering(kTitle);
-  TempDrives drives;
+TEST_F(FolderDialogTest, ARowClickedIsHighlightedAndEnterOpensIt) {
   ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\X\\Sous"));
-  TMF mf(drives.platform(), ui->port());
-  TFSave fsave(mf);
-  ui->Bind(mf);
-  ui->Bind(fsave);
   fsave.SetFolder("C:\\MORVANTEC\\X\\");
   std::string drive, opened;
   ui->Later([&] {
@@ -208,8 +211,6 @@ TEST(FolderDialogTest, ARowClickedIsHighlightedAndEnterOpensIt) {
   EXPECT_EQ(opened, "C:\\MORVANTEC\\X\\Sous");
   EXPECT_EQ(mf.DestDir, "");
   EXPECT_FALSE(ui->Visible(fsave));
-  ui->Unbind(fsave);
-  ui->Unbind(mf);
 }
 
 TEST(PasswordDialogTest, TypedAnsweredByKeysAndButtons) {
