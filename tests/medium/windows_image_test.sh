@@ -31,6 +31,7 @@ echo "INSTALL.EXE and XTRDLL.DLL on the image: $bytes bytes"
 [ "$bytes" -le 2000000 ] || fail "the Windows program takes $bytes bytes"
 
 # The program and its library as the disc holds them, started from its root.
+WINEPREFIX=$build/wine "$src/scripts/wine-prefix.sh"
 WINEPREFIX=$build/wine MORV_MEDIUM=$work/cd "$src/tests/ui/win32/run-installer.sh" "$src" \
   "$build/tests/ui/win32/install_driver.exe" install "$work/cd/INSTALL.EXE" \
   "$build/tests/ui/ezx1-unzipped"

@@ -15,6 +15,11 @@ Answer AnswerFor(const std::string& caption) {
   return Answer::Validate;
 }
 
+std::vector<std::string> FoldersMadeAtRoot() {
+  const std::string other = kOtherFolder;
+  return {"C:\\MORVANTEC", other.substr(0, other.find('\\', 3))};
+}
+
 std::vector<Dialog> ExpectedDialogs() {
   // PRIMSKET is offered ORNA's folder since both ORNA editions are present.
   const std::pair<const char*, const char*> kDialogs[] = {{"T_VOLARE", "T_VOLARE"},

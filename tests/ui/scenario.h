@@ -49,6 +49,8 @@ Files ExpectedFiles(const fs::path& medium, const fs::path& unzipped,
 // Folders made before their dialogs and left empty (the cancelled edition,
 // the folder given up for another).
 std::vector<std::string> EmptyFolders();
+// The folders the installation makes at the root of C:.
+std::vector<std::string> FoldersMadeAtRoot();
 // The desktop links, by name, and the programs they start.
 std::map<std::string, std::string> ShortcutTargets();
 

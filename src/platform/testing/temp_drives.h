@@ -1,8 +1,9 @@
 // A throw-away set of drives in a temporary folder, and the platform on it,
 // which tests hand to what they exercise. On Linux it is a Wine-style
 // prefix of its own. On Windows the letters are the system's: C: is the
-// real drive C (the Wine prefix's under Wine), and what a test leaves at its
-// root or on the desktop goes with the object; tests that map drives must
+// real drive C (the Wine prefix's under Wine): what the platform's calls
+// made at its root or on the desktop, and the names there that a test took
+// a host path of, go with the object, by name. Tests that map drives must
 // not run side by side.
 #pragma once
 
@@ -57,9 +58,9 @@ class TempDrives {
   std::string root_;
   std::string savedCwd_;
 #ifdef _WIN32
+  class Recorder;
   std::vector<std::pair<char, std::string>> mapped_;
-  std::string desktop_;
-  std::vector<std::string> rootBefore_, desktopBefore_;
+  Recorder* recorder_ = nullptr;
 #else
   PosixOptions options_;
 #endif

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 #include "platform/testing/temp_drives.h"
@@ -116,18 +117,81 @@ void RemoveTree(const std::string& path) {
   RemoveDirectoryW(native.c_str());
 }
 
-// Removes what appeared in folder since before was taken.
-void RemoveAdded(const std::string& folder, const std::vector<std::string>& before) {
-  if (folder.empty()) return;
-  for (const auto& name : Names(folder))
-    if (!std::binary_search(before.begin(), before.end(), name))
-      RemoveTree(folder + (folder.back() == '\\' ? "" : "\\") + name);
-}
-
 }  // namespace
 
+// The platform handed to tests. C: and the desktop are the system's, shared
+// with everything else on the machine: it notes each name at their top that
+// one of its own calls brought into being, so that only those go at the end.
+class TempDrives::Recorder : public PlatformWrapper {
+ public:
+  explicit Recorder(std::unique_ptr<Platform> real)
+      : PlatformWrapper(real.get()), real_(std::move(real)) {
+    if (real_->DesktopFolder(&desktop_).ok() && desktop_.back() != '\\') desktop_ += '\\';
+  }
+  // What the calls made, by full path, in the order they made it.
+  const std::vector<std::string>& made() const { return made_; }
+
+  Status MakeFolder(const std::string& p) override {
+    Note(p);
+    return PlatformWrapper::MakeFolder(p);
+  }
+  Status RenameFile(const std::string& f, const std::string& t, bool r) override {
+    Note(t);
+    return PlatformWrapper::RenameFile(f, t, r);
+  }
+  Status CopyFileTo(const std::string& s, const std::string& t, bool failIfExists,
+                    const std::function<void(uint64_t, uint64_t)>& cb, FileInfo* info) override {
+    Note(t);
+    return PlatformWrapper::CopyFileTo(s, t, failIfExists, cb, info);
+  }
+  Status CreateFreshFile(const std::string& f, const std::string& p, std::string* n,
+                         std::unique_ptr<WritableFile>* w) override {
+    Note(f);
+    Status s = PlatformWrapper::CreateFreshFile(f, p, n, w);
+    if (s.ok()) Note(*n, true);
+    return s;
+  }
+  Status OpenForWrite(const std::string& p, std::unique_ptr<WritableFile>* f) override {
+    Note(p);
+    return PlatformWrapper::OpenForWrite(p, f);
+  }
+  Status OpenReplacement(const std::string& p, std::unique_ptr<WritableFile>* f) override {
+    Note(p);
+    return PlatformWrapper::OpenReplacement(p, f);
+  }
+  Status SaveShellLink(const std::string& l, const std::string& t, const std::string& w,
+                       const std::string& d, uint32_t s) override {
+    Note(l);
+    return PlatformWrapper::SaveShellLink(l, t, w, d, s);
+  }
+
+  // Notes path's first name below C:\ or the desktop when nothing bears it
+  // yet, or when the caller just made it.
+  void Note(const std::string& path, bool made = false) {
+    std::string full;
+    if (!real_->FullPath(path, &full).ok()) return;
+    for (const std::string& top : {std::string("C:\\"), desktop_}) {
+      if (top.empty() || full.size() <= top.size() ||
+          real_->CompareNames(full.substr(0, top.size()), top) != 0)
+        continue;
+      const std::string name = full.substr(0, full.find('\\', top.size()));
+      uint32_t attributes = 0;
+      if (seen_.insert(real_->FoldCase(name)).second &&
+          (made || !real_->GetAttributes(name, &attributes).ok()))
+        made_.push_back(name);
+    }
+  }
+
+ private:
+  std::unique_ptr<Platform> real_;
+  std::string desktop_;
+  std::set<std::string> seen_;
+  std::vector<std::string> made_;
+};
+
 TempDrives::TempDrives() {
-  platform_ = NewWin32Platform();
+  platform_ = std::make_unique<Recorder>(NewWin32Platform());
+  recorder_ = static_cast<Recorder*>(platform_.get());
   const std::string temp = platform_->TempFolder();
   for (int tries = 0; root_.empty(); ++tries) {
     char name[32];
@@ -136,8 +200,6 @@ TempDrives::TempDrives() {
     if (tries > 100) throw std::runtime_error("cannot make a folder in " + temp);
   }
   savedCwd_ = platform_->CurrentFolder();
-  rootBefore_ = Names("C:\\");
-  if (platform_->DesktopFolder(&desktop_).ok()) desktopBefore_ = Names(desktop_);
   // Tests start from the root of C:, as on Linux.
   if (!platform_->SetCurrentFolder("C:\\").ok()) throw std::runtime_error("no drive C");
 }
@@ -157,8 +219,7 @@ TempDrives::~TempDrives() {
                        Widen(folder).c_str());
     }
   }
-  RemoveAdded("C:\\", rootBefore_);
-  RemoveAdded(desktop_, desktopBefore_);
+  for (const std::string& name : recorder_->made()) RemoveTree(name);
   RemoveTree(root_);
 }
 
@@ -204,6 +265,8 @@ std::string TempDrives::MapSampleMedium(char letter, bool* marksKept) {
 }
 
 std::string TempDrives::Host(const std::string& winPath) {
+  // Tests write through the host path too.
+  recorder_->Note(winPath);
   std::string full;
   if (!platform_->FullPath(winPath, &full).ok()) throw std::runtime_error("no path " + winPath);
   return full;

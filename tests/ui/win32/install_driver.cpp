@@ -361,6 +361,21 @@ void Install(const std::wstring& exe, const fs::path& unzipped) {
   const fs::path desktop = Desktop();
   std::set<fs::path> before;
   for (const auto& e : fs::directory_iterator(desktop)) before.insert(e.path().filename());
+  for (const std::string& folder : sc::FoldersMadeAtRoot())
+    if (fs::exists(PathOf(folder)))
+      throw Stop(folder + " is there already: this run would not be alone");
+  // What the run makes goes after it, by name, once the program has ended.
+  struct Leave {
+    const fs::path& desktop;
+    const std::set<fs::path>& before;
+    ~Leave() {
+      std::error_code ec;
+      for (const std::string& folder : morv::scenario::FoldersMadeAtRoot())
+        fs::remove_all(PathOf(folder), ec);
+      for (const auto& [name, target] : morv::scenario::ShortcutTargets())
+        if (!before.count(PathOf(name + ".LNK"))) fs::remove(desktop / PathOf(name + ".LNK"), ec);
+    }
+  } leave{desktop, before};
 
   Installer p(exe);
   CheckMainWindow(p);

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs install_driver under Wine on a virtual desktop of an X server of its
 # own (Xvfb), with a prepared copy of the sample medium as drive D: of the
-# prefix ($WINEPREFIX). Removes afterwards the drive, what the run put in
-# C:\ and on the desktop, the X server, and the prefix's Wine server.
+# prefix $WINEPREFIX (one of the project's, made by scripts/wine-prefix.sh).
+# Puts back drive D: afterwards and ends the X server and the prefix's Wine
+# server; what the installer made, install_driver removes by name.
 #   run-installer.sh <source folder> <install_driver.exe> <mode> <INSTALL.EXE> [unzipped archive | picture folder]
 set -euo pipefail
 source=$1 driver=$2 mode=$3 program=$4 extra=${5:-}
-prefix=${WINEPREFIX:-$HOME/.wine}
+prefix=${WINEPREFIX:?the Wine prefix to run in}
 export WINEDEBUG=${WINEDEBUG:--all}
 # No launchers made from the links the installer saves on the desktop.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
@@ -14,10 +15,6 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
 windows() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
 
 work=$(mktemp -d)
-drive_c=$prefix/drive_c
-desktop=$(find "$drive_c/users" -mindepth 2 -maxdepth 2 -name Desktop 2>/dev/null | head -n 1)
-ls -A "$drive_c" >"$work/c-before"
-[ -z "$desktop" ] || ls -A "$desktop" >"$work/desktop-before"
 old_d=$(readlink "$prefix/dosdevices/d:" 2>/dev/null || true)
 xvfb=""
 cleanup() {
@@ -25,10 +22,6 @@ cleanup() {
   wineserver -k 2>/dev/null || true
   rm -f "$prefix/dosdevices/d:"
   [ -z "$old_d" ] || ln -s "$old_d" "$prefix/dosdevices/d:"
-  comm -13 "$work/c-before" <(ls -A "$drive_c") | while read -r n; do rm -rf "${drive_c:?}/$n"; done
-  if [ -n "$desktop" ]; then
-    comm -13 "$work/desktop-before" <(ls -A "$desktop") | while read -r n; do rm -rf "${desktop:?}/$n"; done
-  fi
   chmod -R u+w "$work" 2>/dev/null || true
   rm -rf "$work"
 }
