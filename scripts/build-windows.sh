@@ -45,16 +45,18 @@ export WINEDEBUG=-all
 # and Wine takes its time zone from TZ.
 export TZ=Europe/Paris
 # No Mono or Gecko installer: nothing here needs them, and they would ask.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-status=0
 # Wine's menu builder turns every link saved on the desktop into a launcher
 # of its own, from a process of its own that holds the link's folders open:
 # off, so that a test leaves nothing behind.
-export WINEDLLOVERRIDES=winemenubuilder.exe=d
-for b in "${builds[@]}"; do
-  build=${b%%:*}
-  export WINEPREFIX="$PWD/$build/wine"
-  scripts/wine-prefix.sh
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+source scripts/lib/empty-home.sh
+# What the tests made at the root of C: or on the desktop they remove
+# themselves, by name: anything new there after them is a fault.
+tops() { ls -A "$WINEPREFIX/drive_c" "$WINEPREFIX/drive_c/users/$(id -un)/Desktop"; }
+run_tests() {
+  local status=0 before left
+  scripts/wine-prefix.sh || return 1
+  before=$(tops)
   # One Wine server for the whole run (started afresh for each test it
   # costs a second or two), with its services started here, not by the
   # first test, whose output they would hold open. Drive letters belong to
@@ -63,5 +65,14 @@ for b in "${builds[@]}"; do
   wine cmd /c exit >/dev/null 2>&1
   ctest --test-dir "$build" --output-on-failure --timeout 300 || status=1
   wineserver -k || true
+  left=$(diff <(echo "$before") <(tops) | grep '^>' || true)
+  [ -z "$left" ] || { echo "FAILED: left in the prefix by the tests: $left"; status=1; }
+  return $status
+}
+status=0
+for b in "${builds[@]}"; do
+  build=${b%%:*}
+  export WINEPREFIX="$PWD/$build/wine"
+  with_empty_home run_tests || status=1
 done
 exit $status

@@ -19,4 +19,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja "${flags[@]}" -DMORV_WERROR="${MORV_WERROR:-OFF}" >/dev/null
 cmake --build "$build"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# The tests run in a home of their own: they must neither read nor write the
+# user's (desktop, XDG user-dirs, Wine's default prefix).
+source scripts/lib/empty-home.sh
+with_empty_home env -u WINEPREFIX QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

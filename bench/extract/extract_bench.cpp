@@ -212,17 +212,21 @@ std::string ProcessorName() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto platform = morv::NewPosixPlatform(morv::PosixOptions{});
+  // XTRDLL_BENCH_DIR=/dev/shm takes the file system's own costs out.
+  const char* base = std::getenv("XTRDLL_BENCH_DIR");
+  fs::path work =
+      fs::path(base != nullptr ? base : "/tmp") / ("xtrdll-bench-" + std::to_string(getpid()));
+  // Drives of its own (only Z: is used): nothing read from the home's prefix.
+  morv::PosixOptions options;
+  options.winePrefix = (work / "prefix").string();
+  options.home = work.string();
+  auto platform = morv::NewPosixPlatform(options);
   morv::SetSys(platform.get());
   morv::RegisterXtrDll();
   // The side that strace counts: extract_bench --each FOLDER ARCHIVE [test]
   if (argc >= 4 && std::string(argv[1]) == "--each")
     return ExtractEach(argv[2], argv[3], argc > 4) > 0 ? 0 : 1;
   uint64_t bigMb = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 500;
-  // XTRDLL_BENCH_DIR=/dev/shm takes the file system's own costs out.
-  const char* base = std::getenv("XTRDLL_BENCH_DIR");
-  fs::path work =
-      fs::path(base != nullptr ? base : "/tmp") / ("xtrdll-bench-" + std::to_string(getpid()));
   fs::create_directories(work / "small");
   std::printf("%s; start: peak RSS %ld KB\n", ProcessorName().c_str(), PeakRssKb());
 

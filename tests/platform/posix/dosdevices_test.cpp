@@ -50,7 +50,7 @@ TEST(Drives, DefaultDriveCIsCreatedWhenNeeded) {
   TempDrives t;
   std::string prefix = t.root() + "/other-prefix";
   fs::create_directories(prefix + "/dosdevices");
-  PosixOptions o;
+  PosixOptions o = t.options();
   o.winePrefix = prefix;
   o.startFolder = t.root();
   auto p = NewPosixPlatform(o);
@@ -86,8 +86,8 @@ TEST(Drives, StartsFromTheLogicalWorkingFolder) {
   ASSERT_EQ(chdir(logical.c_str()), 0);
   std::string saved = getenv("PWD") ? getenv("PWD") : "";
   setenv("PWD", logical.c_str(), 1);
-  PosixOptions o;
-  o.winePrefix = t.options().winePrefix;
+  PosixOptions o = t.options();
+  o.startFolder.clear();
   auto p = NewPosixPlatform(o);
   setenv("PWD", saved.c_str(), 1);
   // getcwd() resolves the link; the folder would then be D:\sub.
