@@ -71,6 +71,12 @@ const char* ErrorReason(uint32_t code) {
       return "opération non prise en charge";
     case kErrorBadNetPath:
       return "chemin réseau introuvable";
+    case kErrorUnexpectedNetwork:
+      return "erreur réseau inattendue";
+    case kErrorNetNameDeleted:
+      return "le nom réseau n'est plus disponible";
+    case kErrorBadNetName:
+      return "nom de partage réseau introuvable";
     case kErrorFileExists:
       return "le fichier existe déjà";
     case kErrorInvalidParameter:
@@ -93,6 +99,12 @@ const char* ErrorReason(uint32_t code) {
       return "nom de fichier trop long";
     case kErrorDirectory:
       return "nom de dossier incorrect";
+    case kErrorConnectionUnavailable:
+      return "lecteur réseau mémorisé mais non connecté";
+    case kErrorNoNetOrBadPath:
+      return "réseau absent ou chemin réseau incorrect";
+    case kErrorNetworkUnreachable:
+      return "emplacement réseau inaccessible";
     case kErrorNotConnected:
       return "connexion réseau absente";
     case kErrorNotAReparsePoint:

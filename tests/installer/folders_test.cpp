@@ -157,6 +157,9 @@ TEST_F(FoldersTest, FailureKeepsCurrentFolderAndGivesFrenchText) {
   EXPECT_EQ(InOutErrorText(3), "Nom de fichier incorrect");
   EXPECT_EQ(InOutErrorText(4), "Trop de fichiers ouverts");
   EXPECT_EQ(InOutErrorText(21), "Erreur E/S 21");
+  // A share gone away is worded, in the problem list too.
+  for (uint32_t code : {53u, 59u, 64u, 67u, 1201u, 1203u, 1231u})
+    EXPECT_EQ(InOutProblemText(code).find("erreur inconnue"), std::string::npos) << code;
 }
 
 TEST_F(FoldersTest, BusyCursorFromItem100AndRestoredAlsoOnFailure) {
