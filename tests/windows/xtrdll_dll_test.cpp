@@ -93,6 +93,22 @@ TEST_F(XtrDllFileTest, VersionAndEntryPointsDecide) {
   EXPECT_FALSE(Mapped(program_ + "\\v170\\XTRDLL.DLL"));
 }
 
+// A library on a disc taken out or damaged gives an error, never the
+// system's own box; the thread's mode is put back after the load.
+TEST_F(XtrDllFileTest, LoadedWithoutTheSystemsErrorBoxes) {
+  DWORD before = 0;
+  ASSERT_TRUE(SetThreadErrorMode(0, &before));
+  ModuleHandle m = nullptr;
+  ASSERT_TRUE(sys().LoadModule(program_ + "\\v170\\XTRDLL.DLL", &m).ok());
+  const auto atLoad = reinterpret_cast<uint32_t (*)()>(sys().FindEntryPoint(m, "ErrorModeAtLoad"));
+  ASSERT_NE(atLoad, nullptr);
+  const DWORD quiet = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+  EXPECT_EQ(atLoad() & quiet, quiet);
+  sys().UnloadModule(m);
+  EXPECT_EQ(GetThreadErrorMode(), 0u);
+  SetThreadErrorMode(before, nullptr);
+}
+
 // Last in the file: once used, the real library stays mapped in the process.
 TEST_F(XtrDllFileTest, RealLibraryBesideTheProgramExtracts) {
   ASSERT_TRUE(sys().CopyFileTo(program_ + "\\real\\XTRDLL.DLL", beside_, false, {}, nullptr).ok());

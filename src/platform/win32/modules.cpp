@@ -52,18 +52,26 @@ Status Modules::Load(const std::string& name, ModuleHandle* module) {
     builtins_.emplace(loaded.get(), std::move(loaded));
     return Status::Ok();
   }
-  HMODULE h = LoadLibraryExW(file.c_str(), nullptr, flags);
-  if (h == nullptr && GetLastError() == ERROR_INVALID_PARAMETER && path.empty()) {
-    // Windows 7 without its loader update knows no search flags: the two
-    // folders by hand.
-    wchar_t system[MAX_PATH];
-    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
-    for (const std::wstring& folder : {Widen(ProgramFolder()), std::wstring(system, n)}) {
-      h = LoadLibraryExW((folder + L"\\" + file).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-      if (h != nullptr) break;
+  HMODULE h = nullptr;
+  DWORD error = 0;
+  {
+    // A library on a disc taken out, or a damaged one, is an error to
+    // report, never the system's own box; the caller's mode comes back.
+    const QuietErrors quiet;
+    h = LoadLibraryExW(file.c_str(), nullptr, flags);
+    if (h == nullptr && GetLastError() == ERROR_INVALID_PARAMETER && path.empty()) {
+      // Windows 7 without its loader update knows no search flags: the two
+      // folders by hand.
+      wchar_t system[MAX_PATH];
+      const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+      for (const std::wstring& folder : {Widen(ProgramFolder()), std::wstring(system, n)}) {
+        h = LoadLibraryExW((folder + L"\\" + file).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (h != nullptr) break;
+      }
     }
+    if (h == nullptr) error = GetLastError();
   }
-  if (h == nullptr) return LastError();
+  if (h == nullptr) return Status::Error(error);
   ++libraries_[h];
   *module = h;
   return Status::Ok();
