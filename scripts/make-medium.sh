@@ -74,11 +74,14 @@ EOF
 chmod 755 "$stage/autorun.sh"
 
 if [ -n "$win_exe" ]; then
-  # Shipped without their debug information; a stand-in that is no Windows
+  # Shipped without their debug information, and marked to be run from the
+  # swap file (scripts/lib/swaprun.py); a stand-in that is no Windows
   # program (the tests' own) goes as it is.
   for f in "$win_exe:INSTALL.EXE" "$win_dll:XTRDLL.DLL"; do
     if [ "$(head -c 2 "${f%:*}")" = MZ ]; then
       strip -o "$stage/${f##*:}" "${f%:*}"
+      # strip drops them.
+      python3 "$root/scripts/lib/swaprun.py" "$stage/${f##*:}"
     else
       cp "${f%:*}" "$stage/${f##*:}"
     fi

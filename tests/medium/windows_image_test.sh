@@ -29,6 +29,8 @@ fuseiso "$iso" "$work/cd"
 bytes=$(du -s --apparent-size -B1 "$work/cd/INSTALL.EXE" "$work/cd/XTRDLL.DLL" | awk '{s += $1} END {print s}')
 echo "INSTALL.EXE and XTRDLL.DLL on the image: $bytes bytes"
 [ "$bytes" -le 2000000 ] || fail "the Windows program takes $bytes bytes"
+python3 "$src/scripts/lib/swaprun.py" --check "$work/cd/INSTALL.EXE" "$work/cd/XTRDLL.DLL" ||
+  fail "not marked to be run from the swap file"
 
 # The program and its library as the disc holds them, started from its root.
 WINEPREFIX=$build/wine "$src/scripts/wine-prefix.sh"
