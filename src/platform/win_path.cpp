@@ -97,11 +97,20 @@ Status ParseWinPath(std::string_view input, const CurrentFolders& folders, uint3
     } else if (refuseDevices && IsDeviceName(part)) {
       return Status::Error(kErrorInvalidName);
     } else if (!part.empty() && part != ".") {
-      base.parts.emplace_back(part);
+      // As Windows reads names: one period ending a name is dropped.
+      base.parts.emplace_back(
+          part.ends_with('.') && !part.ends_with("..") ? part.substr(0, part.size() - 1) : part);
     }
     start = end + 1;
   }
   base.trailingSeparator = !rest.empty() && rest.back() == '\\';
+  // And the last name loses its trailing spaces and periods: "Volare " typed
+  // in a dialog is the folder Volare on disk, the one later paths reach.
+  if (!base.trailingSeparator && !base.parts.empty()) {
+    std::string& last = base.parts.back();
+    last.erase(last.find_last_not_of(". ") + 1);
+    if (last.empty()) base.parts.pop_back();
+  }
   *out = std::move(base);
   return Status::Ok();
 }

@@ -43,7 +43,9 @@ class CurrentFolders {
 bool IsDeviceName(std::string_view part);
 
 // Takes path apart against folders: "/" read as "\", "." and ".." applied,
-// separators made single. Fails with kErrorInvalidName for an empty path, a
+// separators made single, names trimmed as Windows trims them (one period
+// ending any name; the spaces and periods ending the last one, unless a
+// separator follows). Fails with kErrorInvalidName for an empty path, a
 // control or reserved character, a colon past the drive, or, with
 // refuseDevices, a device name; kErrorBadNetPath for a network path ("\\");
 // kErrorInvalidDrive for a drive whose bit (bit 0 = A:) mappedDrives lacks.

@@ -268,6 +268,25 @@ TEST(Names, ReservedCharactersRefused) {
   EXPECT_EQ(list.size(), 1u);
 }
 
+// "Volare " typed in a dialog: made, entered and written into as the folder
+// Volare, the one later paths reach, on both systems.
+TEST(Names, TrailingSpacesAndPeriodsGoAsOnWindows) {
+  TempDrives t;
+  Platform& p = t.platform();
+  ASSERT_TRUE(p.MakeFolder("C:\\Jeux").ok());
+  ASSERT_TRUE(p.MakeFolder("C:\\Jeux\\Volare ").ok());
+  ASSERT_TRUE(p.SetCurrentFolder("C:\\Jeux\\Volare. ").ok());
+  EXPECT_EQ(p.CurrentFolder(), "C:\\Jeux\\Volare");
+  std::unique_ptr<WritableFile> w;
+  ASSERT_TRUE(p.OpenForWrite("carte.dat.", &w).ok());
+  ASSERT_TRUE(w->Close().ok());
+  ASSERT_TRUE(p.SetCurrentFolder("C:\\").ok());
+  std::vector<DirEntry> list;
+  ASSERT_TRUE(p.ListDirectory("C:\\Jeux", "V*", &list).ok());
+  EXPECT_EQ(Names(list), (std::set<std::string>{"Volare"}));
+  EXPECT_TRUE(p.IsFile("C:\\Jeux\\Volare\\carte.dat"));
+}
+
 // Archive stamps are wall-clock times: fields out of range carry over, and
 // the offset is one of the world's.
 TEST(Files, LocalTimeCarriesOver) {

@@ -44,6 +44,19 @@ TEST(WinPath, AbsoluteAndRelativeAgainstTheCurrentFolders) {
   EXPECT_FALSE(w.trailingSeparator);
 }
 
+// A stray space typed after a folder's name names the folder Windows makes.
+TEST(WinPath, NamesTrimmedAsWindowsTrimsThem) {
+  CurrentFolders folders;
+  EXPECT_EQ(Parsed("C:\\Jeux\\Volare ", folders), "C:\\Jeux\\Volare");
+  EXPECT_EQ(Parsed("C:\\Jeux\\Volare. .", folders), "C:\\Jeux\\Volare");
+  EXPECT_EQ(Parsed("C:\\Jeux\\ ", folders), "C:\\Jeux");
+  EXPECT_EQ(Parsed("C:\\a.\\b.txt.", folders), "C:\\a\\b.txt");
+  EXPECT_EQ(Parsed("C:\\a..\\b", folders), "C:\\a..\\b");
+  // Before a separator, only the one period goes.
+  EXPECT_EQ(Parsed("C:\\Volare \\x", folders), "C:\\Volare \\x");
+  EXPECT_EQ(Parsed("C:\\Volare \\", folders), "C:\\Volare  (trailing)");
+}
+
 TEST(WinPath, RefusedNamesAndDrives) {
   CurrentFolders folders;
   EXPECT_EQ(Parsed("", folders), "error 123");

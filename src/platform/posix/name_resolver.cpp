@@ -119,7 +119,8 @@ std::string NameResolver::BelowCurrent(const std::string& path) const {
     size_t end = path.find_first_of("\\/", start);
     if (end == std::string::npos) end = path.size();
     const std::string_view part = std::string_view(path).substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return "";
+    // ".", ".." and names Windows trims need the full parse.
+    if (part.empty() || part.back() == '.' || part.back() == ' ') return "";
     if (host.back() != '/') host += '/';
     host += part;
     start = end + 1;

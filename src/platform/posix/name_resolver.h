@@ -69,7 +69,8 @@ class NameResolver {
   // is asked first and the name itself is not looked at on disk.
   Status Resolve(const std::string& path, Resolved* r, bool refresh = true, bool expectNew = false);
   // The host path of a relative path below the current folder, or empty
-  // for any other ("\x", "C:x", a "." or ".." part, a trailing separator).
+  // for any other ("\x", "C:x", a part that ends in a period or a space, a
+  // trailing separator).
   std::string BelowCurrent(const std::string& path) const;
 
   // The on-disk spelling of name in folder, found without regard to case;
