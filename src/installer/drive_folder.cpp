@@ -44,7 +44,10 @@ std::vector<DriveRow> ListDriveRows(Platform& sys) {
         break;
       case DriveType::Remote: {
         std::string name;
-        row.text = sys.GetNetworkConnection(shown + ":", &name).ok()
+        const Status s = sys.GetNetworkConnection(shown + ":", &name);
+        // A remembered connection whose server is away keeps its name:
+        // asking that server for a label could hold the dialog for long.
+        row.text = s.ok() || (s.code() == kErrorConnectionUnavailable && !name.empty())
                        ? shown + ": " + Lower(sys, name)
                        : labelled();
         break;

@@ -109,6 +109,8 @@ const char* ErrorReason(uint32_t code) {
       return "connexion réseau absente";
     case kErrorNotAReparsePoint:
       return "le fichier n'est pas un point d'analyse";
+    case kErrorShellFailure:
+      return "échec de l'objet raccourci du système";
   }
   return "erreur inconnue";
 }

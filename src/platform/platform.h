@@ -56,6 +56,9 @@ enum WinError : uint32_t {
   kErrorNetworkUnreachable = 1231,
   kErrorNotConnected = 2250,
   kErrorNotAReparsePoint = 4390,
+  // The system's shell objects failing without a Win32 error; bit 29 marks
+  // a code of the program's own, which no system code carries.
+  kErrorShellFailure = 0x20000001,
 };
 
 // The French reason for an error code, as a Windows system in French words
@@ -294,7 +297,8 @@ class Platform {
   virtual Status GetDiskSpace(const std::string& root, uint64_t* freeBytes,
                               uint64_t* totalBytes) = 0;
   // Network name of a remote drive ("X:"); fails with kErrorNotConnected
-  // when it is not remote.
+  // when it is not remote, and with kErrorConnectionUnavailable, the name
+  // given all the same, for a remembered connection whose server is away.
   virtual Status GetNetworkConnection(const std::string& drive, std::string* name) = 0;
 
   // --- Desktop and host -----------------------------------------------------

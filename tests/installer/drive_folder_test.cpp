@@ -22,6 +22,7 @@ class FakeDrives : public PlatformWrapper {
       case 'N':
         return DriveType::Remote;
       case 'M':
+      case 'O':
         return DriveType::Remote;
       case 'U':
         return DriveType::NoRootDir;
@@ -32,12 +33,19 @@ class FakeDrives : public PlatformWrapper {
     }
   }
   Status GetNetworkConnection(const std::string& drive, std::string* name) override {
+    if (drive[0] == 'o') {
+      // Remembered, its server away.
+      *name = "\\\\Bureau\\Commun";
+      return Status::Error(kErrorConnectionUnavailable);
+    }
     if (drive[0] != 'n') return Status::Error(kErrorNotSupported);
     *name = "\\\\Serveur\\Partage";
     return Status::Ok();
   }
   Status GetVolumeInfo(const std::string& root, VolumeInfo* info) override {
     if (root[0] == 'E') return Status::Error(kErrorNotReady);
+    // Would wait for a server that does not answer.
+    if (root[0] == 'O') ++serverAsked;
     return target()->GetVolumeInfo(root, info);
   }
   Status SetCurrentFolder(const std::string& path) override {
@@ -49,6 +57,7 @@ class FakeDrives : public PlatformWrapper {
     if (toupper(f[0]) == 'E') return Status::Error(kErrorNotReady);
     return target()->ListDirectory(f, m, e);
   }
+  int serverAsked = 0;
 };
 
 class DriveFolderTest : public ::testing::Test {
@@ -135,19 +144,24 @@ TEST_F(DriveFolderTest, DriveEntriesAndDriveChanges) {
   drives.MapDrive('E');
   drives.MapDrive('N');
   drives.MapDrive('M');
+  drives.MapDrive('O');
   drives.MapDrive('U');
   lists.Build();
 
   std::vector<std::string> texts;
   for (const ListRow& r : disq.rows) texts.push_back(r.text);
-  ASSERT_EQ(texts.size(), 7u);             // u: has no root and is not listed
-  EXPECT_EQ(texts[6].substr(0, 2), "z:");  // the prefix's Z: stands for /
+  ASSERT_EQ(texts.size(), 8u);             // u: has no root and is not listed
+  EXPECT_EQ(texts[7].substr(0, 2), "z:");  // the prefix's Z: stands for /
   EXPECT_EQ(texts[0], "a:");
   EXPECT_EQ(texts[1].substr(0, 4), "c: [");
   EXPECT_EQ(texts[2], "d: [support]");
   EXPECT_EQ(texts[3], "e: []");
   EXPECT_EQ(texts[4].substr(0, 4), "m: [");  // no network name: the label form
   EXPECT_EQ(texts[5], "n: \\\\serveur\\partage");
+  // A remembered connection whose server is away shows its name, and its
+  // server is not asked for a label it would take long to refuse.
+  EXPECT_EQ(texts[6], "o: \\\\bureau\\commun");
+  EXPECT_EQ(sys.serverAsked, 0);
   EXPECT_EQ(disq.rows[0].icon, static_cast<int>(DriveType::Removable));
   EXPECT_EQ(disq.rows[3].icon, static_cast<int>(DriveType::CdRom));
   EXPECT_EQ(disq.itemIndex, 1);

@@ -132,6 +132,25 @@ TEST_F(XtrDllFileTest, RealLibraryBesideTheProgramExtracts) {
   EXPECT_EQ(sys().CurrentFolder(), work_);
   EXPECT_EQ(port_.boxes.size(), 1u);
 
+  // A destination longer than the system's plain paths: the library finds
+  // the archive and writes its entries where the program stands.
+  std::string deep = work_;
+  while (deep.size() < 300) {
+    deep += "\\" + std::string(40, 'l');
+    ASSERT_TRUE(sys().MakeFolder(deep).ok());
+  }
+  ASSERT_TRUE(sys().CopyFileTo("arc.zip", deep + "\\arc.zip", false, {}, nullptr).ok());
+  ASSERT_TRUE(sys().SetCurrentFolder(deep).ok());
+  TArchive there(sys(), port_);
+  there.SetZipFileName("arc.zip");
+  there.FileSpecs = {"doc\\a.txt"};
+  there.ExtractOptions = ExtractDirNames | ExtractOverwrite;
+  there.ExtractSelected();
+  EXPECT_EQ(there.ExtractedCount(), 1);
+  EXPECT_TRUE(sys().IsFile(deep + "\\doc\\a.txt"));
+  EXPECT_EQ(port_.boxes.size(), 1u) << port_.BoxTexts().back();
+  ASSERT_TRUE(sys().SetCurrentFolder(work_).ok());
+
   // More requests than a process can load and unload the library for, had
   // it not been kept loaded.
   ASSERT_TRUE(sys().CopyFileTo(program_ + "\\many.zip", "many.zip", false, {}, nullptr).ok());

@@ -230,6 +230,11 @@ Status Files::CopyFileTo(const std::string& source, const std::string& target, b
     if (progress.error) std::rethrow_exception(progress.error);
     return paths_.Failure(e == ERROR_HANDLE_DISK_FULL ? DWORD(kErrorDiskFull) : e, b);
   }
+  // NTFS marks every copy for archiving: the source's marks, and no more.
+  if ((from.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE) == 0) {
+    const DWORD marks = from.dwFileAttributes & kMarks;
+    SetFileAttributesW(native.c_str(), marks != 0 ? marks : FILE_ATTRIBUTE_NORMAL);
+  }
   if (sourceInfo != nullptr) *sourceInfo = InfoOf(from);
   return Status::Ok();
 }

@@ -14,9 +14,7 @@ std::string ProgramFolder() {
     }
     exe.resize(exe.size() * 2);
   }
-  std::string folder = Narrow(exe.substr(0, exe.find_last_of(L'\\')));
-  if (folder.rfind("\\\\?\\", 0) == 0) folder.erase(0, 4);
-  return folder;
+  return PlainPath(std::wstring_view(exe).substr(0, exe.find_last_of(L'\\')));
 }
 
 // A bare name is a module built into the program, else a DLL of the

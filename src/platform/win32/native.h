@@ -40,6 +40,15 @@ FileInfo InfoOf(const WIN32_FILE_ATTRIBUTE_DATA& d);
 
 // The wide form the system takes, "\\?\" first when it is long.
 std::wstring Native(const WinPath& w);
+// A shell object's failure as the error it carries, else the program's own.
+inline Status FromHresult(HRESULT hr) {
+  return Status::Error(HRESULT_FACILITY(hr) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(hr))
+                                                              : DWORD(kErrorShellFailure));
+}
+
+// A drive path the system handed back (current folder, module file) in its
+// plain form: the "\\?\" that a long one may keep goes.
+std::string PlainPath(std::wstring_view path);
 
 // A drive with no medium answers with an error, never with the system's
 // critical-error box.

@@ -24,6 +24,11 @@ std::wstring Native(const WinPath& w) {
   return n;
 }
 
+std::string PlainPath(std::wstring_view path) {
+  if (path.starts_with(L"\\\\?\\") && path.size() > 6 && path[5] == L':') path.remove_prefix(4);
+  return Narrow(path);
+}
+
 Status Paths::Parse(const std::string& path, WinPath* out) {
   Status s = ParseWinPath(path, folders_, mapped_, true, out);
   if (s.code() != kErrorInvalidDrive) return s;

@@ -60,9 +60,19 @@ Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* tota
   if (!s.ok()) return s;
   const QuietErrors quiet;
   ULARGE_INTEGER available, total;
-  if (!GetDiskFreeSpaceExW(native.c_str(), &available, &total, nullptr)) return LastError();
-  *freeBytes = available.QuadPart;
-  *totalBytes = total.QuadPart;
+  if (GetDiskFreeSpaceExW(native.c_str(), &available, &total, nullptr)) {
+    *freeBytes = available.QuadPart;
+    *totalBytes = total.QuadPart;
+    return Status::Ok();
+  }
+  // Some network file systems answer only the older query, in clusters.
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+  if (!GetDiskFreeSpaceW(native.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                         &clusters))
+    return LastError();
+  const uint64_t cluster = uint64_t(sectorsPerCluster) * bytesPerSector;
+  *freeBytes = cluster * freeClusters;
+  *totalBytes = cluster * clusters;
   return Status::Ok();
 }
 
@@ -78,9 +88,8 @@ Status GetNetworkConnection(const std::string& drive, std::string* name) {
     remote.resize(size);
     e = WNetGetConnectionW(native.c_str(), remote.data(), &size);
   }
-  if (e != NO_ERROR) return Status::Error(e);
-  *name = Narrow(remote.c_str());
-  return Status::Ok();
+  if (e == NO_ERROR || e == ERROR_CONNECTION_UNAVAIL) *name = Narrow(remote.c_str());
+  return e == NO_ERROR ? Status::Ok() : Status::Error(e);
 }
 
 }  // namespace morv::win32

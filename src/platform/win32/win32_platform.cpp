@@ -154,7 +154,7 @@ Win32Platform::Win32Platform()
   }
   cwd.resize(n);
   WinPath w;
-  if (paths_.Parse(Narrow(cwd), &w).ok()) paths_.folders().Enter(w.Canonical());
+  if (paths_.Parse(win32::PlainPath(cwd), &w).ok()) paths_.folders().Enter(w.Canonical());
 }
 
 Status Win32Platform::SetCurrentFolder(const std::string& path) {
@@ -164,7 +164,11 @@ Status Win32Platform::SetCurrentFolder(const std::string& path) {
   if (s.ok()) s = paths_.Look(w, &d);
   if (!s.ok()) return s;
   if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status::Error(kErrorDirectory);
-  if (!SetCurrentDirectoryW(win32::Native(w).c_str())) return win32::LastError();
+  // Plain where the system takes it (a short folder, or a long one where
+  // long paths are on), so that it reads the folder back plain.
+  if (!SetCurrentDirectoryW(win32::Widen(w.Canonical()).c_str()) &&
+      !SetCurrentDirectoryW(win32::Native(w).c_str()))
+    return win32::LastError();
   paths_.folders().Enter(w.Canonical());
   return Status::Ok();
 }
@@ -188,11 +192,6 @@ Status Win32Platform::DesktopFolder(std::string* path) {
   return Status::Ok();
 }
 
-Status FromHresult(HRESULT hr) {
-  return Status::Error(HRESULT_FACILITY(hr) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(hr))
-                                                              : DWORD(kErrorGenFailure));
-}
-
 Status Win32Platform::SaveShellLink(const std::string& linkPath, const std::string& target,
                                     const std::string& workingDir, const std::string& description,
                                     uint32_t showCommand) {
@@ -214,7 +213,7 @@ Status Win32Platform::SaveShellLink(const std::string& linkPath, const std::stri
   if (file != nullptr) file->Release();
   if (link != nullptr) link->Release();
   if (SUCCEEDED(com)) CoUninitialize();
-  return SUCCEEDED(hr) ? Status::Ok() : FromHresult(hr);
+  return SUCCEEDED(hr) ? Status::Ok() : win32::FromHresult(hr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/testing/temp_drives.h"
 #include "platform/win32/files.h"
+#include "platform/win32/win32_platform.h"
 
 namespace morv {
 namespace {
@@ -25,6 +26,14 @@ TEST(Win32, HostPathsDesktopAndLaunchers) {
   std::vector<DirEntry> list;
   ASSERT_TRUE(p.ListDirectory(desktop, "ORNA.*", &list).ok());
   EXPECT_TRUE(list.empty());
+}
+
+// A shell object failing without a Win32 error is worded as such in the
+// problem list, not as a device that does not work (31).
+TEST(Win32, ShellFailuresHaveTheirOwnCode) {
+  EXPECT_EQ(win32::FromHresult(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)).code(), kErrorAccessDenied);
+  EXPECT_EQ(win32::FromHresult(E_FAIL).code(), kErrorShellFailure);
+  EXPECT_STRNE(ErrorReason(kErrorShellFailure), ErrorReason(0xFFFFFFFF));
 }
 
 // Names of devices would swallow what is written to them.
@@ -65,6 +74,16 @@ TEST(Win32, PathsBeyondMaxPath) {
   FileInfo info;
   ASSERT_TRUE(p.GetFileInfo(folder + "\\copie.txt", &info).ok());
   EXPECT_EQ(info.size, 4u);
+  // Current there, and read back plain by a platform made afresh (as the
+  // extraction library makes one), even when the system kept the "\\?\" form.
+  ASSERT_TRUE(p.SetCurrentFolder(folder).ok());
+  EXPECT_EQ(NewWin32Platform()->CurrentFolder(), folder);
+  ASSERT_TRUE(SetCurrentDirectoryW(win32::Widen("\\\\?\\" + folder).c_str()));
+  EXPECT_EQ(NewWin32Platform()->CurrentFolder(), folder);
+  ASSERT_TRUE(p.SetCurrentFolder("C:\\").ok());
+  // Wine gives the plain form back whatever it was given; Windows may not.
+  EXPECT_EQ(win32::PlainPath(L"\\\\?\\C:\\a\\b"), "C:\\a\\b");
+  EXPECT_EQ(win32::PlainPath(L"\\\\?\\UNC\\s\\p"), "\\\\?\\UNC\\s\\p");
   ASSERT_TRUE(p.RenameFile(folder + "\\copie.txt", folder + "\\autre.txt", false).ok());
   EXPECT_TRUE(p.RemoveFile(folder + "\\autre.txt").ok());
   EXPECT_TRUE(p.RemoveFile(folder + "\\données.txt").ok());
@@ -127,8 +146,11 @@ TEST(Win32, SystemCopy) {
   ASSERT_TRUE(files.CopyFileTo("C:\\src\\a.bin", "C:\\src\\new.bin", true, nullptr, &info).ok());
   EXPECT_EQ(info.size, data.size());
   EXPECT_EQ(t.ReadFile("C:\\src\\new.bin"), data);
+  const uint32_t sourceMarks = info.attributes;
   ASSERT_TRUE(p.GetFileInfo("C:\\src\\new.bin", &info).ok());
   EXPECT_EQ(info.modified, 1000000000);
+  // The source's marks and no more: NTFS marks every copy for archiving.
+  EXPECT_EQ(info.attributes, sourceMarks);
   EXPECT_EQ(info.attributes & kAttrReadOnly, kAttrReadOnly);
   EXPECT_EQ(files.CopyFileTo("C:\\src\\a.bin", "C:\\src\\b.bin", true, nullptr, nullptr).code(),
             kErrorFileExists);
