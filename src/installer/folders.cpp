@@ -188,7 +188,8 @@ std::string NormalizePath(const std::string& path) {
   std::string result;
   result.reserve(path.size());
   for (char c : path) {
-    if (c == '\\' && !result.empty() && result.back() == '\\') continue;
+    // The two that begin a network path ("\\server\share") stay.
+    if (c == '\\' && result.size() >= 2 && result.back() == '\\') continue;
     result.push_back(c);
   }
   return result;

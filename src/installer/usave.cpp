@@ -73,6 +73,16 @@ void TFSave::btVAClick() {
     InformationBox(services_.ui, kOnMediumText);
     return;
   }
+  // A network folder without a share that answers cannot be made: refused
+  // at once, never first offered for creation.
+  std::string full;
+  const Status parsed = services_.sys.FullPath(t, &full);
+  if (parsed.code() == kErrorBadNetPath ||
+      (parsed.ok() && full.starts_with("\\\\") &&
+       !FolderExists(services_.sys, full.substr(0, full.find('\\', full.find('\\', 2) + 1))))) {
+    InformationBox(services_.ui, "Le nom du dossier est incorrect.");
+    return;
+  }
   if (!FolderExists(services_.sys, t)) {
     const int answer = ConfirmationBox(
         services_.ui, "Le dossier " + t + " n'existe pas.\r\n\r\nSouhaitez-vous le créer ?",

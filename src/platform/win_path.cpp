@@ -8,11 +8,18 @@ namespace {
 
 char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-// A canonical path ("C:\a\b") taken apart into w.
+// A canonical path ("C:\a\b", "\\server\share\a") taken apart into w.
 void Split(const std::string& canonical, WinPath* w) {
-  w->drive = canonical[0];
-  w->parts.clear();
   size_t start = 3;
+  w->drive = canonical[0];
+  w->share.clear();
+  if (canonical[0] == '\\') {
+    const size_t end = canonical.find('\\', canonical.find('\\', 2) + 1);
+    w->drive = 0;
+    w->share = canonical.substr(0, end);
+    start = end == std::string::npos ? canonical.size() : end + 1;
+  }
+  w->parts.clear();
   while (start < canonical.size()) {
     size_t end = canonical.find('\\', start);
     if (end == std::string::npos) end = canonical.size();
@@ -24,7 +31,7 @@ void Split(const std::string& canonical, WinPath* w) {
 }  // namespace
 
 std::string WinPath::Canonical() const {
-  std::string s{drive, ':', '\\'};
+  std::string s = drive != 0 ? std::string{drive, ':', '\\'} : share + '\\';
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i) s += '\\';
     s += parts[i];
@@ -41,7 +48,7 @@ std::string CurrentFolders::OnDrive(char letter) const {
 
 void CurrentFolders::Enter(const std::string& canonical) {
   current_ = canonical;
-  onDrive_[canonical[0] - 'A'] = canonical;
+  if (canonical[0] != '\\') onDrive_[canonical[0] - 'A'] = canonical;
 }
 
 bool IsDeviceName(std::string_view part) {
@@ -59,17 +66,34 @@ Status ParseWinPath(std::string_view input, const CurrentFolders& folders, uint3
   std::string path(input);
   for (auto& c : path)
     if (c == '/') c = '\\';
+  // The long forms stand for the plain paths they hold.
+  if (path.starts_with("\\\\?\\")) {
+    if (path.size() > 8 && Upper(path[4]) == 'U' && Upper(path[5]) == 'N' &&
+        Upper(path[6]) == 'C' && path[7] == '\\')
+      path.erase(2, 6);
+    else
+      path.erase(0, 4);
+    if (path.empty()) return Status::Error(kErrorInvalidName);
+  }
   for (size_t i = 0; i < path.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(path[i]);
     // Not strchr: this runs for every character of every path.
     const bool reserved = c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*';
     if (c < 32 || reserved || (c == ':' && i != 1)) return Status::Error(kErrorInvalidName);
   }
-  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')
-    return Status::Error(kErrorBadNetPath);
   WinPath base;
   std::string_view rest;
-  if (path.size() >= 2 && path[1] == ':') {
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+    // "\\server\share", the root of whatever follows; "\\.\" names devices.
+    const size_t server = path.find('\\', 2);
+    if (server == 3 && path[2] == '.') return Status::Error(kErrorInvalidName);
+    const size_t end = server == std::string::npos ? server : path.find('\\', server + 1);
+    if (server == std::string::npos || server == 2 || server + 1 == path.size() ||
+        end == server + 1)
+      return Status::Error(kErrorBadNetPath);
+    base.share = path.substr(0, end);
+    if (end != std::string::npos) rest = std::string_view(path).substr(end + 1);
+  } else if (path.size() >= 2 && path[1] == ':') {
     if (!std::isalpha(static_cast<unsigned char>(path[0]))) return Status::Error(kErrorInvalidName);
     const char letter = Upper(path[0]);
     if (path.size() >= 3 && path[2] == '\\') {
@@ -79,14 +103,19 @@ Status ParseWinPath(std::string_view input, const CurrentFolders& folders, uint3
       Split(folders.OnDrive(letter), &base);
       rest = std::string_view(path).substr(2);
     }
+  } else if (folders.current().empty()) {
+    // Nothing to be relative to: never another folder.
+    return Status::Error(kErrorPathNotFound);
   } else if (path[0] == '\\') {
-    base.drive = folders.current()[0];
+    Split(folders.current(), &base);
+    base.parts.clear();
     rest = std::string_view(path).substr(1);
   } else {
     Split(folders.current(), &base);
     rest = path;
   }
-  if ((mappedDrives & (1u << (base.drive - 'A'))) == 0) return Status::Error(kErrorInvalidDrive);
+  if (base.drive != 0 && (mappedDrives & (1u << (base.drive - 'A'))) == 0)
+    return Status::Error(kErrorInvalidDrive);
   size_t start = 0;
   while (start <= rest.size()) {
     size_t end = rest.find('\\', start);

@@ -221,7 +221,7 @@ TEST_F(FoldersTest, ListTreeWalksDepthFirstWithCallersSpelling) {
 
 TEST_F(FoldersTest, PathStrings) {
   EXPECT_EQ(NormalizePath("C:\\MORVANTEC\\\\X\\"), "C:\\MORVANTEC\\X\\");
-  EXPECT_EQ(NormalizePath("\\\\\\srv\\a\\\\\\b"), "\\srv\\a\\b");
+  EXPECT_EQ(NormalizePath("\\\\\\srv\\a\\\\\\b"), "\\\\srv\\a\\b");
   EXPECT_EQ(NormalizePath("C:/a/./..\\"), "C:/a/./..\\");
   EXPECT_EQ(NormalizePath(""), "");
 

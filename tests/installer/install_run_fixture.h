@@ -25,8 +25,9 @@ class InstallRunTest : public ::testing::Test {
   void SetUp() override {
     RegisterXtrDll();
     ResetGlobals();
-    medium_ = drives_.MapSampleMedium('D', &marksKept_);
-    ASSERT_TRUE(sys_.SetCurrentFolder("D:\\").ok());
+    const std::string share = OnShare() ? drives_.MapShare("serveur", "cd") : std::string();
+    medium_ = drives_.MapSampleMedium('D', &marksKept_, share);
+    ASSERT_TRUE(sys_.SetCurrentFolder(OnShare() ? "\\\\serveur\\cd" : "D:\\").ok());
     mf_.FormCreate();
     fsave_ = std::make_unique<TFSave>(mf_);
     // Each dialog is confirmed with the folder it proposes.
@@ -35,6 +36,9 @@ class InstallRunTest : public ::testing::Test {
       fsave_->btVAClick();
     };
   }
+
+  // Started from \\serveur\cd, a share holding the medium, instead of D:.
+  virtual bool OnShare() const { return false; }
 
   void Select(std::initializer_list<int> codes) {
     for (int code : codes) {

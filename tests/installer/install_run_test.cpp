@@ -25,7 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST_F(InstallRunTest, WholeRunInstallsFlatAndTreeEditionsInCatalogueOrder) {
+// The whole run from a drive, and from a share a school copied the CD to.
+class WholeRunTest : public InstallRunTest, public ::testing::WithParamInterface<bool> {
+  bool OnShare() const override { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(FromADriveAndFromAShare, WholeRunTest, ::testing::Bool());
+
+TEST_P(WholeRunTest, InstallsFlatAndTreeEditionsInCatalogueOrder) {
+  EXPECT_EQ(SourceRoot, GetParam() ? "\\\\serveur\\cd\\MORVANTEC" : "D:\\MORVANTEC");
   Select({37, 20, 32, 10, 0});
   Run();
 
@@ -464,6 +471,59 @@ TEST_F(InstallRunTest, ADesktopThatCannotBeLocatedIsReported) {
   EXPECT_NE(texts[0].find("bureau"), std::string::npos);
   EXPECT_EQ(texts[1], kFinishedText);
   EXPECT_TRUE(mf_.closeRequested);
+}
+
+// A folder typed in the dialog on a share, or longer than the system's plain
+// paths (0: the share, else its length): made, copied into, archives
+// expanded there as on a drive.
+class DestinationTest : public InstallRunTest, public ::testing::WithParamInterface<size_t> {};
+INSTANTIATE_TEST_SUITE_P(OnAShareAndLong, DestinationTest, ::testing::Values(0, 250, 300));
+
+TEST_P(DestinationTest, AnEditionIsInstalledThereArchivesIncluded) {
+  std::string folder = "\\\\serveur\\logiciels\\MIRALD";
+  if (GetParam() == 0) {
+    drives_.MapShare("serveur", "logiciels");
+  } else {
+    for (folder = "C:\\Jeux"; folder.size() + 1 < GetParam();)
+      folder.append("\\").append(std::min<size_t>(60, GetParam() - folder.size() - 1), 'd');
+  }
+  port_.onShowModal = [&](Form&) {
+    fsave_->edNF.text = folder;
+    port_.boxAnswers = {kResultYes};
+    fsave_->btVAClick();
+  };
+  Select({20});
+  Run();
+  EXPECT_EQ(drives_.ReadFile(folder + "\\notes.txt"), Medium("MIRALD/b/sous/notes.txt"));
+  EXPECT_TRUE(Exists(folder + "\\aide\\images\\logo.dat"));
+  EXPECT_FALSE(Exists(folder + "\\ezx1.zip"));
+  EXPECT_TRUE(mf_.run.problems.empty()) << mf_.run.problems[0];
+  EXPECT_EQ(InstalledDir(20), folder + "\\");
+}
+
+// A desktop redirected to the network, as companies and schools do.
+class DesktopOnAShare : public PlatformWrapper {
+ public:
+  using PlatformWrapper::PlatformWrapper;
+  Status DesktopFolder(std::string* path) override {
+    *path = "\\\\serveur\\profils\\moi\\Bureau";
+    return Status::Ok();
+  }
+};
+
+TEST_F(InstallRunTest, ShortcutsAreSavedOnADesktopOnTheNetwork) {
+  drives_.MapShare("serveur", "profils");
+  ASSERT_TRUE(CreateFolderPath(sys_, "\\\\serveur\\profils\\moi\\Bureau"));
+  Select({0});
+  Run();
+  DesktopOnAShare redirected(&drives_.platform());
+  {
+    ScopedSwitch use(sys_, redirected);
+    mf_.btRacClick();
+  }
+  EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{kFinishedText});
+  const std::string link = drives_.ReadFile("\\\\serveur\\profils\\moi\\Bureau\\T_VOLARE.LNK");
+  EXPECT_NE(link.find("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"), std::string::npos);
 }
 
 TEST_F(InstallRunTest, CopyOneFileLeavesASourceCopiedOntoItselfIntact) {

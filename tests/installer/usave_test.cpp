@@ -156,6 +156,31 @@ TEST_F(DestinationDialogTest, AnswersThatKeepTheDialogOpen) {
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\X\\nouveau"));
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\X\\ab"));
   EXPECT_EQ(port.boxes.size(), 2u);
+
+  // A network folder whose share does not answer is refused at once, never
+  // first offered for creation.
+  for (const char* text : {"\\\\serveur\\absent\\Jeux", "\\\\serveur"}) {
+    port.boxes.clear();
+    Show(text, [&] {
+      fsave->btVAClick();
+      EXPECT_FALSE(fsave->closeRequested);
+      fsave->btANClick();
+    });
+    ASSERT_EQ(port.boxes.size(), 1u) << text;
+    EXPECT_EQ(port.boxes[0].request.text, incorrect);
+  }
+}
+
+// A folder on a share is made and installed to as on a drive.
+TEST_F(DestinationDialogTest, AFolderOnAShareIsMadeAndChosen) {
+  drives.MapShare("serveur", "logiciels");
+  port.boxAnswers = {kResultYes};
+  Show("\\\\serveur\\logiciels\\Jeux", [&] { fsave->btVAClick(); });
+  EXPECT_EQ(port.BoxTexts(),
+            std::vector<std::string>{std::string("Le dossier \\\\serveur\\logiciels\\Jeux") +
+                                     kQuestionTail});
+  EXPECT_EQ(mf.DestDir, "\\\\serveur\\logiciels\\Jeux");
+  EXPECT_TRUE(Exists("\\\\serveur\\logiciels\\Jeux"));
 }
 
 TEST_F(DestinationDialogTest, CloseBoxGivesTheFolderLastShown) {

@@ -268,6 +268,27 @@ TEST(Names, ReservedCharactersRefused) {
   EXPECT_EQ(list.size(), 1u);
 }
 
+// A CD copied to a server and started from there: the share is listed,
+// entered and copied from as a drive is.
+TEST(Names, SharesReachedAsDrivesAre) {
+  TempDrives t;
+  Platform& p = t.platform();
+  t.MapShare("serveur", "cd");
+  t.WriteFile("\\\\serveur\\cd\\MORVANTEC\\licence.txt", "texte");
+  ASSERT_TRUE(p.SetCurrentFolder("\\\\SERVEUR\\CD\\morvantec").ok());
+  EXPECT_EQ(p.CurrentFolder(), "\\\\SERVEUR\\CD\\morvantec");
+  std::vector<DirEntry> list;
+  ASSERT_TRUE(p.ListDirectory(".", "*.txt", &list).ok());
+  EXPECT_EQ(Names(list), (std::set<std::string>{"licence.txt"}));
+  EXPECT_EQ(p.CopyFileTo("\\licence.txt", "C:\\l.txt", false, nullptr, nullptr).code(),
+            kErrorFileNotFound);  // the share's root
+  ASSERT_TRUE(p.CopyFileTo("LICENCE.TXT", "C:\\l.txt", false, nullptr, nullptr).ok());
+  EXPECT_EQ(t.ReadFile("C:\\l.txt"), "texte");
+  EXPECT_EQ(p.SetCurrentFolder("\\\\serveur\\absent").code(), kErrorBadNetPath);
+  EXPECT_EQ(p.CurrentFolder(), "\\\\SERVEUR\\CD\\morvantec");
+  ASSERT_TRUE(p.SetCurrentFolder("C:\\").ok());
+}
+
 // "Volare " typed in a dialog: made, entered and written into as the folder
 // Volare, the one later paths reach, on both systems.
 TEST(Names, TrailingSpacesAndPeriodsGoAsOnWindows) {

@@ -44,6 +44,29 @@ TEST(WinPath, AbsoluteAndRelativeAgainstTheCurrentFolders) {
   EXPECT_FALSE(w.trailingSeparator);
 }
 
+// A CD copied to a server, a desktop redirected there: shares are roots as
+// drives are, and the long forms stand for the paths they hold.
+TEST(WinPath, SharesAndLongForms) {
+  CurrentFolders folders;
+  EXPECT_EQ(Parsed("\\\\serveur\\cd", folders), "\\\\serveur\\cd\\");
+  EXPECT_EQ(Parsed("//serveur/cd/MORVANTEC/../x.txt", folders), "\\\\serveur\\cd\\x.txt");
+  EXPECT_EQ(Parsed("\\\\serveur\\cd\\..\\..\\x", folders), "\\\\serveur\\cd\\x");
+  EXPECT_EQ(Parsed("\\\\?\\C:\\a\\b", folders), "C:\\a\\b");
+  EXPECT_EQ(Parsed("\\\\?\\unc\\serveur\\cd\\a", folders), "\\\\serveur\\cd\\a");
+  // A share current: relative names below it, "\x" at its root, and
+  // each drive keeps its own last folder.
+  folders.Enter("D:\\d");
+  folders.Enter("\\\\serveur\\logiciels\\cd");
+  EXPECT_EQ(Parsed("MORVANTEC", folders, 1u << 2), "\\\\serveur\\logiciels\\cd\\MORVANTEC");
+  EXPECT_EQ(Parsed("\\MORVANTEC", folders), "\\\\serveur\\logiciels\\MORVANTEC");
+  EXPECT_EQ(Parsed("D:x", folders), "D:\\d\\x");
+  // A start-up folder not understood: relative names land nowhere.
+  folders.Forget();
+  EXPECT_EQ(Parsed("\\MORVANTEC", folders), "error 3");
+  EXPECT_EQ(Parsed("MORVANTEC", folders), "error 3");
+  EXPECT_EQ(Parsed("C:\\MORVANTEC", folders), "C:\\MORVANTEC");
+}
+
 // A stray space typed after a folder's name names the folder Windows makes.
 TEST(WinPath, NamesTrimmedAsWindowsTrimsThem) {
   CurrentFolders folders;
@@ -62,8 +85,9 @@ TEST(WinPath, RefusedNamesAndDrives) {
   EXPECT_EQ(Parsed("", folders), "error 123");
   for (const char* bad : {"a<b", "a>b", "a|b", "a?", "*.*", "a\"b", "a\tb", "C:\\a:b", "1:\\x"})
     EXPECT_EQ(Parsed(bad, folders), "error 123") << bad;
-  EXPECT_EQ(Parsed("\\\\server\\share", folders), "error 53");
-  EXPECT_EQ(Parsed("//server/share", folders), "error 53");
+  for (const char* bad : {"\\\\", "\\\\server", "\\\\server\\", "\\\\\\share", "\\\\s\\\\x"})
+    EXPECT_EQ(Parsed(bad, folders), "error 53") << bad;
+  EXPECT_EQ(Parsed("\\\\.\\C:", folders), "error 123");
 
   // Unmapped letters, whether named or reached through the current folder.
   const uint32_t cOnly = 1u << 2;

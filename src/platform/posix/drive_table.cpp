@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -75,8 +77,39 @@ Status DriveTable::Folder(char letter, std::string* folder, bool refresh) {
 }
 
 Status DriveTable::FolderOfRoot(const std::string& root, std::string* folder) {
+  if (root.starts_with("\\\\")) {
+    const std::string share = root.back() == '\\' ? root.substr(0, root.size() - 1) : root;
+    const size_t server = share.find('\\', 2);
+    if (server == std::string::npos || share.find('\\', server + 1) != std::string::npos)
+      return Status::Error(kErrorInvalidName);
+    return ShareFolder(share, folder);
+  }
   if (root.size() < 2 || root[1] != ':') return Status::Error(kErrorInvalidName);
   return Folder(root[0], folder);
+}
+
+Status DriveTable::ShareFolder(const std::string& share, std::string* folder) const {
+  // A name of folder spelled as asked, else in another case (ASCII: server
+  // and share names).
+  auto find = [](const std::string& folder, const std::string& name) -> std::string {
+    std::string exact = JoinHost(folder, name);
+    struct stat st;
+    if (lstat(exact.c_str(), &st) == 0) return exact;
+    std::string found;
+    if (DIR* dir = opendir(folder.c_str())) {
+      while (dirent* e = readdir(dir))
+        if (strcasecmp(e->d_name, name.c_str()) == 0) found = JoinHost(folder, e->d_name);
+      closedir(dir);
+    }
+    return found;
+  };
+  const size_t server = share.find('\\', 2);
+  std::string path = find(dosdevicesPath_ + "/unc", share.substr(2, server - 2));
+  if (!path.empty()) path = find(path, share.substr(server + 1));
+  if (!path.empty()) path = RealPath(path);
+  if (path.empty() || !IsHostFolder(path)) return Status::Error(kErrorBadNetPath);
+  *folder = path;
+  return Status::Ok();
 }
 
 Status DriveTable::Locate(const std::string& absolute, char* letter, std::string* chosen,

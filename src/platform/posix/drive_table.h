@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/posix/mounts.h"
 #include "platform/posix/posix_internal.h"
+#include "platform/win_path.h"
 
 namespace morv::posix {
 
@@ -33,8 +34,17 @@ class DriveTable {
   // unmapped, kErrorNotReady when its folder is missing (the default C: is
   // made then). refresh false when the caller has just refreshed.
   Status Folder(char letter, std::string* folder, bool refresh = true);
-  // Folder for a root written "X:" or "X:\"; kErrorInvalidName otherwise.
+  // Folder for a root written "X:", "X:\" or "\\server\share\";
+  // kErrorInvalidName otherwise.
   Status FolderOfRoot(const std::string& root, std::string* folder);
+  // The folder a network share ("\\server\share") stands for, resolved:
+  // Wine's link dosdevices/unc/server/share, the two names found without
+  // regard to case; kErrorBadNetPath when there is none.
+  Status ShareFolder(const std::string& share, std::string* folder) const;
+  // The folder of the root of w, a drive or a share.
+  Status RootFolder(const WinPath& w, std::string* folder, bool refresh = true) {
+    return w.drive != 0 ? Folder(w.drive, folder, refresh) : ShareFolder(w.share, folder);
+  }
   // The drive that holds an absolute host path: the one whose link is the
   // longest prefix of the path as written, else whose resolved folder is
   // the longest prefix of the path resolved. *chosen is the path so

@@ -189,7 +189,8 @@ int Files::OpenExisting(const std::string& path, Resolved* r, Status* s) {
   }
   *s = names_.Parse(path, &r->win);
   if (!s->ok()) return -1;
-  const std::string& root = names_.drives().KnownFolder(r->win.drive);
+  static const std::string kNone;
+  const std::string& root = r->win.drive != 0 ? names_.drives().KnownFolder(r->win.drive) : kNone;
   if (!root.empty() && !r->win.parts.empty() && !r->win.trailingSeparator) {
     std::string exact = ExactHost(root, r->win.parts);
     int fd = RetryOpen(exact.c_str(), O_RDONLY);

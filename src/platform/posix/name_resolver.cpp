@@ -171,7 +171,7 @@ Status NameResolver::Resolve(const std::string& path, Resolved* r, bool refresh,
   // its drive is there; only a miss needs the drive itself checked. Parse
   // has just refreshed the drive table.
   int error = ENOENT;
-  root = drives_.KnownFolder(r->win.drive);
+  if (r->win.drive != 0) root = drives_.KnownFolder(r->win.drive);
   if (!root.empty() && expectNew && parts.size() > 1) {
     exact = ExactHost(root, parts);
   } else if (!root.empty()) {
@@ -181,7 +181,7 @@ Status NameResolver::Resolve(const std::string& path, Resolved* r, bool refresh,
   // checked: finding its folder shows the drive is there.
   if (error != 0 && (root.empty() || error != ENOENT || parts.empty())) {
     const std::string known = root;
-    s = drives_.Folder(r->win.drive, &root, false);
+    s = drives_.RootFolder(r->win, &root, false);
     if (!s.ok()) return s;
     if (root != known) error = tryExact();
   }
@@ -239,7 +239,7 @@ Status NameResolver::Walk(const std::string& path, const std::string& root,
     if (!found && i == 0 && !curKnown) {
       // Nothing of the path is there: the drive itself may be gone.
       std::string check;
-      Status s = drives_.Folder(r->win.drive, &check, false);
+      Status s = drives_.RootFolder(r->win, &check, false);
       if (!s.ok()) return s;
       if (check != root) return Resolve(path, r);
     }

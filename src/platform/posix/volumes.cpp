@@ -15,6 +15,7 @@ namespace morv::posix {
 DriveType DriveTypeOf(DriveTable& drives, const std::string& root) {
   std::string folder;
   if (!drives.FolderOfRoot(root, &folder).ok()) return DriveType::NoRootDir;
+  if (root.starts_with("\\\\")) return DriveType::Remote;
   MountEntry m;
   if (!drives.MountOf(folder, &m)) return DriveType::Fixed;
   return ClassifyMount(m, "/sys");

@@ -59,9 +59,16 @@ std::string TempDrives::MapDrive(char letter, const std::string& hostFolder) {
   return folder;
 }
 
-std::string TempDrives::MapSampleMedium(char letter, bool* marksKept) {
+std::string TempDrives::MapShare(const std::string& server, const std::string& share) {
+  const std::string folder = options_.winePrefix + "/dosdevices/unc/" + server + "/" + share;
+  fs::create_directories(folder);
+  return folder;
+}
+
+std::string TempDrives::MapSampleMedium(char letter, bool* marksKept,
+                                        const std::string& hostFolder) {
   const fs::path repo = MORV_SOURCE_DIR;
-  const std::string host = MapDrive(letter);
+  const std::string host = MapDrive(letter, hostFolder);
   fs::copy(repo / "examples" / "medium", host, fs::copy_options::recursive);
   std::string prepare = "'";
   prepare += (repo / "scripts" / "prepare-medium.sh").string();

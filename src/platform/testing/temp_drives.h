@@ -37,10 +37,16 @@ class TempDrives {
   // area) and returns the host folder. On Windows the host folder is a
   // Windows path.
   std::string MapDrive(char letter, const std::string& hostFolder = "");
-  // Maps letter to a fresh copy of the repository's sample medium, marked as
-  // a pressed CD would be (hidden, system, read-only), and returns the host
-  // folder. *marksKept tells whether the file system kept the hidden marks.
-  std::string MapSampleMedium(char letter, bool* marksKept = nullptr);
+  // Maps letter to a fresh copy of the repository's sample medium (in
+  // hostFolder when given), marked as a pressed CD would be (hidden, system,
+  // read-only), and returns the host folder. *marksKept tells whether the
+  // file system kept the hidden marks.
+  std::string MapSampleMedium(char letter, bool* marksKept = nullptr,
+                              const std::string& hostFolder = "");
+  // Makes the network share \\server\share stand for a new empty folder, as
+  // Wine serves shares (the prefix's dosdevices/unc/server/share), and
+  // returns that folder as MapDrive does. Under Wine only on Windows.
+  std::string MapShare(const std::string& server, const std::string& share);
   // Host path of a Windows path; throws when it has none.
   std::string Host(const std::string& winPath);
   // Writes bytes to winPath, creating the folders on the way; throws on failure.
@@ -61,6 +67,7 @@ class TempDrives {
   class Recorder;
   std::vector<std::pair<char, std::string>> mapped_;
   Recorder* recorder_ = nullptr;
+  std::vector<std::string> shares_;  // folders made for shares, innermost last
 #else
   PosixOptions options_;
 #endif

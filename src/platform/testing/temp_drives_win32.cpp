@@ -75,18 +75,21 @@ std::string UnixPath(const std::string& winPath) {
   return path;
 }
 
-// The repository's folder as Windows sees it.
-fs::path SourceFolder() {
+// A Unix path as Windows sees it under Wine; the path itself elsewhere.
+std::string DosPath(const std::string& unixPath) {
   using Fn = WCHAR*(CDECL*)(const char*);
   auto toDos = reinterpret_cast<Fn>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-  if (toDos == nullptr) return fs::path(Widen(MORV_SOURCE_DIR));
-  WCHAR* dos = toDos(MORV_SOURCE_DIR);
-  if (dos == nullptr) throw std::runtime_error("no Windows path for the sources");
-  fs::path path(dos);
+  if (toDos == nullptr) return unixPath;
+  WCHAR* dos = toDos(unixPath.c_str());
+  if (dos == nullptr) throw std::runtime_error("no Windows path for " + unixPath);
+  std::string path = Narrow(dos);
   HeapFree(GetProcessHeap(), 0, dos);
   return path;
 }
+
+// The repository's folder as Windows sees it.
+fs::path SourceFolder() { return fs::path(Widen(DosPath(MORV_SOURCE_DIR))); }
 
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
@@ -220,6 +223,7 @@ TempDrives::~TempDrives() {
     }
   }
   for (const std::string& name : recorder_->made()) RemoveTree(name);
+  for (auto it = shares_.rbegin(); it != shares_.rend(); ++it) RemoveTree(*it);
   RemoveTree(root_);
 }
 
@@ -242,10 +246,26 @@ std::string TempDrives::MapDrive(char letter, const std::string& hostFolder) {
   return folder;
 }
 
-std::string TempDrives::MapSampleMedium(char letter, bool* marksKept) {
-  const std::string host = MapDrive(letter);
-  fs::copy(SourceFolder() / "examples" / "medium", fs::path(Widen(host)),
-           fs::copy_options::recursive);
+std::string TempDrives::MapShare(const std::string& server, const std::string& share) {
+  wchar_t prefix[MAX_PATH];
+  const DWORD n = GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
+  if (!UnderWine() || n == 0 || n >= MAX_PATH)
+    throw std::runtime_error("no Wine prefix for shares");
+  std::string folder = DosPath(Narrow(prefix) + "/dosdevices/unc");
+  for (const std::string& name : {std::string(), server, share}) {
+    if (!name.empty()) folder += "\\" + name;
+    if (CreateDirectoryW(Widen(folder).c_str(), nullptr)) shares_.push_back(folder);
+  }
+  return folder;
+}
+
+std::string TempDrives::MapSampleMedium(char letter, bool* marksKept,
+                                        const std::string& hostFolder) {
+  const std::string host = MapDrive(letter, hostFolder);
+  // Entry by entry: MinGW's copy refuses a folder there already when Wine
+  // reaches it through the prefix (a share's).
+  for (const auto& e : fs::directory_iterator(SourceFolder() / "examples" / "medium"))
+    fs::copy(e.path(), fs::path(Widen(host)) / e.path().filename(), fs::copy_options::recursive);
   // Marked as scripts/prepare-medium.sh marks them on Linux.
   const std::string m = std::string(1, letter) + ":\\MORVANTEC\\";
   const uint32_t hiddenSystem = kAttrHidden | kAttrSystem;

@@ -20,7 +20,12 @@ FileInfo InfoOf(const WIN32_FILE_ATTRIBUTE_DATA& d) {
 
 std::wstring Native(const WinPath& w) {
   std::wstring n = Widen(w.Canonical());
-  if (n.size() >= kShortPathLimit) n.insert(0, L"\\\\?\\");
+  if (n.size() >= kShortPathLimit) {
+    if (w.drive != 0)
+      n.insert(0, L"\\\\?\\");
+    else
+      n.replace(0, 2, L"\\\\?\\UNC\\");
+  }
   return n;
 }
 
@@ -39,9 +44,12 @@ Status Paths::Parse(const std::string& path, WinPath* out) {
 Status Paths::Failure(DWORD error, const WinPath& w) {
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
     // A letter whose root cannot be reached is no longer mapped, or has no
-    // medium, as on Linux a drive whose link dangles.
-    const wchar_t root[] = {static_cast<wchar_t>(w.drive), L':', L'\\', 0};
-    if (GetFileAttributesW(root) == INVALID_FILE_ATTRIBUTES) {
+    // medium, as on Linux a drive whose link dangles; a share is away.
+    WinPath root;
+    root.drive = w.drive;
+    root.share = w.share;
+    if (GetFileAttributesW(Native(root).c_str()) == INVALID_FILE_ATTRIBUTES) {
+      if (w.drive == 0) return Status::Error(kErrorBadNetPath);
       mapped_ = GetLogicalDrives();
       const bool mapped = (mapped_ & (1u << (w.drive - 'A'))) != 0;
       return Status::Error(mapped ? kErrorNotReady : kErrorInvalidDrive);

@@ -10,9 +10,17 @@ namespace morv::win32 {
 
 namespace {
 
-// "X:\" for root; with medium, 21 when the drive's root cannot be
-// reached (Wine answers volume queries for a letter whose folder is gone).
+// "X:\" or "\\server\share\" for root; with medium, 21 when the
+// drive's root cannot be reached (Wine answers volume queries for a letter
+// whose folder is gone), 53 when the share's cannot.
 Status DriveOfRoot(const std::string& root, std::wstring* native, bool medium = true) {
+  if (root.starts_with("\\\\")) {
+    *native = Widen(root.back() == '\\' ? root : root + "\\");
+    const QuietErrors quiet;
+    if (medium && GetFileAttributesW(native->c_str()) == INVALID_FILE_ATTRIBUTES)
+      return Status::Error(kErrorBadNetPath);
+    return Status::Ok();
+  }
   if (root.size() < 2 || root[1] != ':' || !std::isalpha(static_cast<unsigned char>(root[0])))
     return Status::Error(kErrorInvalidName);
   const int letter = std::toupper(static_cast<unsigned char>(root[0])) - 'A';
@@ -44,8 +52,13 @@ Status GetVolumeInfo(const std::string& root, VolumeInfo* info) {
   wchar_t label[MAX_PATH + 1], fileSystem[MAX_PATH + 1];
   DWORD serial = 0, longest = 0, flags = 0;
   if (!GetVolumeInformationW(native.c_str(), label, MAX_PATH + 1, &serial, &longest, &flags,
-                             fileSystem, MAX_PATH + 1))
-    return LastError();
+                             fileSystem, MAX_PATH + 1)) {
+    // Some servers (and Wine) answer no volume query for a share that is
+    // there all the same: a volume without a label.
+    if (native[0] != L'\\') return LastError();
+    *info = VolumeInfo();
+    return Status::Ok();
+  }
   info->label = Narrow(label);
   info->fileSystem = Narrow(fileSystem);
   info->serial = serial;

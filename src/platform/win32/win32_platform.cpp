@@ -154,7 +154,11 @@ Win32Platform::Win32Platform()
   }
   cwd.resize(n);
   WinPath w;
-  if (paths_.Parse(win32::PlainPath(cwd), &w).ok()) paths_.folders().Enter(w.Canonical());
+  // One that cannot be understood is no folder at all, never C:\.
+  if (paths_.Parse(win32::PlainPath(cwd), &w).ok())
+    paths_.folders().Enter(w.Canonical());
+  else
+    paths_.folders().Forget();
 }
 
 Status Win32Platform::SetCurrentFolder(const std::string& path) {
