@@ -13,10 +13,7 @@
 #include "ui/win32/win32_port.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  // A drive without its medium (an empty reader, the CD taken out) answers
-  // with an error that the installer words itself, for the whole process:
-  // never the system's "no disc in the drive" box over its windows.
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  morv::QuietSystemErrorBoxes();
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   std::unique_ptr<morv::Platform> platform = morv::NewWin32Platform();
   int code = 0;

@@ -67,21 +67,22 @@ Status GetVolumeInfo(const std::string& root, VolumeInfo* info) {
   return Status::Ok();
 }
 
-Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* totalBytes) {
+Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* totalBytes,
+                    const SpaceQueries& queries) {
   std::wstring native;
   Status s = DriveOfRoot(root, &native);
   if (!s.ok()) return s;
   const QuietErrors quiet;
   ULARGE_INTEGER available, total;
-  if (GetDiskFreeSpaceExW(native.c_str(), &available, &total, nullptr)) {
+  if (queries.extended(native.c_str(), &available, &total, nullptr)) {
     *freeBytes = available.QuadPart;
     *totalBytes = total.QuadPart;
     return Status::Ok();
   }
   // Some network file systems answer only the older query, in clusters.
   DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-  if (!GetDiskFreeSpaceW(native.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
-                         &clusters))
+  if (!queries.clusters(native.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                        &clusters))
     return LastError();
   const uint64_t cluster = uint64_t(sectorsPerCluster) * bytesPerSector;
   *freeBytes = cluster * freeClusters;

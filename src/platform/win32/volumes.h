@@ -6,14 +6,22 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/win32/native.h"
 
 namespace morv::win32 {
+
+// The system's two free-space queries; tests give others.
+struct SpaceQueries {
+  decltype(&GetDiskFreeSpaceExW) extended = GetDiskFreeSpaceExW;
+  decltype(&GetDiskFreeSpaceW) clusters = GetDiskFreeSpaceW;
+};
 
 // As Platform::DriveTypeOf, GetVolumeInfo, GetDiskSpace and
 // GetNetworkConnection, for the drive at root ("X:\" or "X:").
 DriveType DriveTypeOf(const std::string& root);
 Status GetVolumeInfo(const std::string& root, VolumeInfo* info);
-Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* totalBytes);
+Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* totalBytes,
+                    const SpaceQueries& queries = {});
 Status GetNetworkConnection(const std::string& drive, std::string* name);
 
 }  // namespace morv::win32

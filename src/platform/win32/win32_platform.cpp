@@ -222,6 +222,8 @@ Status Win32Platform::SaveShellLink(const std::string& linkPath, const std::stri
 
 }  // namespace
 
+void QuietSystemErrorBoxes() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+
 std::unique_ptr<Platform> NewWin32Platform() { return std::make_unique<Win32Platform>(); }
 
 }  // namespace morv

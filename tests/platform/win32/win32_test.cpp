@@ -4,6 +4,7 @@
 
 #include "platform/testing/temp_drives.h"
 #include "platform/win32/files.h"
+#include "platform/win32/volumes.h"
 #include "platform/win32/win32_platform.h"
 
 namespace morv {
@@ -34,6 +35,44 @@ TEST(Win32, ShellFailuresHaveTheirOwnCode) {
   EXPECT_EQ(win32::FromHresult(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)).code(), kErrorAccessDenied);
   EXPECT_EQ(win32::FromHresult(E_FAIL).code(), kErrorShellFailure);
   EXPECT_STRNE(ErrorReason(kErrorShellFailure), ErrorReason(0xFFFFFFFF));
+}
+
+// For the whole of the program's life, as it sets them at its start.
+TEST(Win32, SystemErrorBoxesOffForTheProgram) {
+  const UINT before = SetErrorMode(0);
+  QuietSystemErrorBoxes();
+  const UINT quiet = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+  EXPECT_EQ(GetErrorMode() & quiet, quiet);
+  SetErrorMode(before);
+}
+
+BOOL WINAPI NoExtendedQuery(LPCWSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return FALSE;
+}
+BOOL WINAPI Clusters(LPCWSTR, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD free,
+                     LPDWORD total) {
+  *sectorsPerCluster = 8;
+  *bytesPerSector = 512;
+  *free = 3000000;
+  *total = 5000000;
+  return TRUE;
+}
+
+BOOL WINAPI NoClusters(LPCWSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD) { return FALSE; }
+
+// Servers that answer only the older query, in clusters: sizes past 4 GB.
+TEST(Win32, FreeSpaceFromClustersWhenTheExtendedQueryFails) {
+  win32::SpaceQueries queries;
+  queries.extended = NoExtendedQuery;
+  queries.clusters = Clusters;
+  uint64_t freeBytes = 0, totalBytes = 0;
+  ASSERT_TRUE(win32::GetDiskSpace("C:\\", &freeBytes, &totalBytes, queries).ok());
+  EXPECT_EQ(freeBytes, 4096ull * 3000000);
+  EXPECT_EQ(totalBytes, 4096ull * 5000000);
+  queries.clusters = NoClusters;
+  EXPECT_EQ(win32::GetDiskSpace("C:\\", &freeBytes, &totalBytes, queries).code(),
+            uint32_t(ERROR_NOT_SUPPORTED));
 }
 
 // Names of devices would swallow what is written to them.
