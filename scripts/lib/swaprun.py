@@ -24,7 +24,7 @@ def main(args):
     check = args[:1] == ["--check"]
     status = 0
     for name in args[1:] if check else args:
-        with open(name, "r+b") as f:
+        with open(name, "rb" if check else "r+b") as f:
             data = bytearray(f.read())
             at = characteristics_offset(data)
             value = struct.unpack_from("<H", data, at)[0]
