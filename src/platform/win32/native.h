@@ -46,7 +46,7 @@ inline Status FromHresult(HRESULT hr) {
                                                               : DWORD(kErrorShellFailure));
 }
 
-// A drive path the system handed back (current folder, module file) in its
+// A drive path the system handed back (a module's file) in its
 // plain form: the "\\?\" that a long one may keep goes.
 std::string PlainPath(std::wstring_view path);
 

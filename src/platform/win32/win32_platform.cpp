@@ -154,8 +154,9 @@ Win32Platform::Win32Platform()
   }
   cwd.resize(n);
   WinPath w;
-  // One that cannot be understood is no folder at all, never C:\.
-  if (paths_.Parse(win32::PlainPath(cwd), &w).ok())
+  // The parser reads back a "\\?\" form the system may keep; one that
+  // cannot be understood is no folder at all, never C:\.
+  if (paths_.Parse(Narrow(cwd), &w).ok())
     paths_.folders().Enter(w.Canonical());
   else
     paths_.folders().Forget();
