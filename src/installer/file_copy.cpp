@@ -1,13 +1,12 @@
 #include "installer/file_copy.h"
 
-#include "forms/ui_port.h"
 #include "installer/folders.h"
+#include "installer/pacer.h"
 
 namespace morv {
 
 namespace {
 
-constexpr uint64_t kRepaintEveryMs = 50;
 constexpr uint32_t kCdAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
 
 }  // namespace
@@ -17,20 +16,11 @@ Status CopyOneFile(const Services& services, const std::string& name,
   Platform& sys = services.sys;
   const std::string source = NormalizePath(sourceFolder + "\\" + name);
   const std::string target = NormalizePath(destFolder + "\\" + name);
-  // What the pump needs, behind one pointer: small enough for std::function
-  // to hold without allocating, once per file.
-  struct Pump {
-    Platform& sys;
-    UiPort& ui;
-    Form* window;
-    uint64_t last;
-  } pump{sys, services.ui, window, sys.TickCount()};
-  const std::function<void(uint64_t, uint64_t)> paint = [p = &pump](uint64_t, uint64_t) {
-    const uint64_t now = p->sys.TickCount();
-    if (now - p->last < kRepaintEveryMs) return;
-    p->last = now;
-    p->ui.ProcessNonInput();
-    if (p->window != nullptr) p->ui.RepaintNow(*p->window);
+  // The callback holds one pointer: small enough for std::function to keep
+  // without allocating, once per file.
+  Pacer pacer(services, window);
+  const std::function<void(uint64_t, uint64_t)> paint = [p = &pacer](uint64_t, uint64_t) {
+    p->Step();
   };
   // A new file is written in place; only one already there can be lost to
   // a failed copy, or be the source itself (left alone then).

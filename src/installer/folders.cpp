@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "forms/ui_port.h"
+#include "installer/pacer.h"
 #include "platform/platform.h"
 
 namespace morv {
@@ -34,6 +35,30 @@ class BusyCursorGuard {
   UiPort& ui_;
   bool busy_ = false;
   Cursor previous_ = Cursor::Default;
+};
+
+// A walk of a tree, which on a CD spinning up can last seconds: the
+// hour-glass shows and the window stays painted throughout, and the cursor
+// comes back however the walk ends.
+class TreeWalk {
+ public:
+  explicit TreeWalk(const Services& s) : ui_(s.ui), previous_(s.ui.GetCursor()), pacer_(s) {
+    if (previous_ != Cursor::HourGlass) ui_.SetCursor(Cursor::HourGlass);
+    // The first folder read may be the one that waits for the drive.
+    pacer_.PaceNow();
+  }
+  TreeWalk(const TreeWalk&) = delete;
+  TreeWalk& operator=(const TreeWalk&) = delete;
+  ~TreeWalk() {
+    if (previous_ != Cursor::HourGlass) ui_.SetCursor(previous_);
+  }
+  // Between two folders.
+  void Step() { pacer_.Step(); }
+
+ private:
+  UiPort& ui_;
+  Cursor previous_;
+  Pacer pacer_;
 };
 
 // The folder a listing of path shows: path itself, or the folder of the file
@@ -131,8 +156,8 @@ StringList ListItems(const Services& s, const std::string& folder, const std::st
 
 // CollectSubfolders; with filesOf, also the file items of every folder it
 // appends to dirList, one list per folder.
-void CollectFrom(const Services& s, const StringList& items, const std::string& folder,
-                 StringList& dirList, std::vector<StringList>* filesOf) {
+void CollectFrom(const Services& s, TreeWalk& walk, const StringList& items,
+                 const std::string& folder, StringList& dirList, std::vector<StringList>* filesOf) {
   for (const std::string& item : items) {
     // Also drops [.], [..] and every folder whose name begins with a dot.
     if (item.starts_with("[.")) continue;
@@ -144,8 +169,9 @@ void CollectFrom(const Services& s, const StringList& items, const std::string& 
     StringList files;
     const StringList sub =
         ListItems(s, path, "*.*", ListKinds::Both, nullptr, filesOf != nullptr ? &files : nullptr);
+    walk.Step();
     if (filesOf != nullptr) filesOf->push_back(std::move(files));
-    CollectFrom(s, sub, path, dirList, filesOf);
+    CollectFrom(s, walk, sub, path, dirList, filesOf);
   }
 }
 
@@ -159,11 +185,13 @@ StringList ListFolder(const Services& s, const std::string& folder, const std::s
 // The same result as CollectSubfolders then CollectFiles, but the files come
 // from the walk's own listings instead of a second reading of every folder.
 void ListTree(const Services& s, const std::string& folder, StringList& list, StringList& dirList) {
+  TreeWalk walk(s);
   if (!FolderExists(s.sys, folder)) return;
   dirList.assign(1, folder);
   std::vector<StringList> filesOf(1);
   const StringList items = ListItems(s, folder, "*.*", ListKinds::Both, nullptr, &filesOf[0]);
-  CollectFrom(s, items, folder, dirList, &filesOf);
+  walk.Step();
+  CollectFrom(s, walk, items, folder, dirList, &filesOf);
   for (size_t i = 0; i < filesOf.size(); ++i) {
     for (const std::string& item : filesOf[i]) list.push_back(dirList[i] + "\\" + item);
   }
@@ -171,16 +199,19 @@ void ListTree(const Services& s, const std::string& folder, StringList& list, St
 
 void CollectSubfolders(const Services& s, const StringList& items, const std::string& folder,
                        StringList& dirList) {
-  CollectFrom(s, items, folder, dirList, nullptr);
+  TreeWalk walk(s);
+  CollectFrom(s, walk, items, folder, dirList, nullptr);
 }
 
 void CollectFiles(const Services& s, const StringList& dirList, StringList& list) {
+  TreeWalk walk(s);
   const size_t count = dirList.size();
   for (size_t i = 0; i < count; ++i) {
     const std::string& dir = dirList[i];
     for (const std::string& item : ListFolder(s, dir, "*.*", ListKinds::Files)) {
       list.push_back(dir + "\\" + item);
     }
+    walk.Step();
   }
 }
 

@@ -41,6 +41,8 @@ StringList ListFolder(const Services& s, const std::string& folder, const std::s
 // Appends the full path of every file under folder to list, depth first;
 // dirList becomes folder and its sub-folders (walk order). A missing folder
 // changes nothing. Leaves the current folder at the last folder of dirList.
+// Like the two below, it shows the hour-glass meanwhile and keeps the window
+// painted, input left waiting.
 void ListTree(const Services& s, const std::string& folder, StringList& list, StringList& dirList);
 // Appends the sub-folders of folder (whose listing is items) to dirList, recursively.
 void CollectSubfolders(const Services& s, const StringList& items, const std::string& folder,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -183,6 +184,74 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndNeverReplaceAGoodFile) {
   std::vector<DirEntry> entries;
   ASSERT_TRUE(sys_.ListDirectory("C:\\MORVANTEC\\T_VOLARE", "*.tmp", &entries).ok());
   EXPECT_TRUE(entries.empty());
+}
+
+// A CD spinning up in D:: every listing there takes 40 ms of the platform's
+// clock, which stands still otherwise. While watching, it notes at each of
+// them how long the window has gone without its paint let through, and
+// whether the hour-glass shows.
+class SlowListings : public PlatformWrapper {
+ public:
+  SlowListings(Platform* target, ScriptedPort& port) : PlatformWrapper(target), port_(port) {}
+  uint64_t TickCount() override { return clock_; }
+  Status ListDirectory(const std::string& f, const std::string& m,
+                       std::vector<DirEntry>* e) override {
+    if (f.starts_with("D:")) {
+      if (watching) {
+        ++listings;
+        if (port_.GetCursor() != Cursor::HourGlass) ++listingsWithoutHourGlass;
+      }
+      Look();
+      clock_ += 40;
+      Look();
+    }
+    return PlatformWrapper::ListDirectory(f, m, e);
+  }
+
+  bool watching = true;
+  int listings = 0;
+  int listingsWithoutHourGlass = 0;
+  uint64_t longestUnpainted = 0;
+
+ private:
+  void Look() {
+    if (!watching) return;
+    if (port_.processNonInputCalls != painted_) {
+      painted_ = port_.processNonInputCalls;
+      lastPaint_ = clock_;
+    }
+    longestUnpainted = std::max(longestUnpainted, clock_ - lastPaint_);
+  }
+
+  ScriptedPort& port_;
+  uint64_t clock_ = 0;
+  uint64_t lastPaint_ = 0;
+  int painted_ = 0;
+};
+
+TEST_F(InstallRunTest, ASlowMediumIsWalkedUnderTheHourGlassWithTheWindowPainted) {
+  // MIRALD with 40 more folders, two deep.
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 4; ++j)
+      drives_.WriteFile("D:\\MORVANTEC\\MIRALD\\classe" + std::to_string(i) + "\\niveau" +
+                            std::to_string(j) + "\\fiche" + std::to_string(i * 10 + j) + ".txt",
+                        "fiche");
+  Select({20});
+  SlowListings slow(&drives_.platform(), port_);
+  // Watched from the count to the dialog, that is both walks of the tree.
+  port_.onShowModal = [&](Form&) {
+    slow.watching = false;
+    fsave_->btVAClick();
+  };
+  {
+    ScopedSwitch use(sys_, slow);
+    Run();
+  }
+  EXPECT_GE(slow.listings, 2 * 40);
+  EXPECT_LE(slow.longestUnpainted, 100u);
+  EXPECT_EQ(slow.listingsWithoutHourGlass, 0);
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\MIRALD\\fiche73.txt"), "fiche");
+  EXPECT_EQ(port_.GetCursor(), Cursor::Default);
 }
 
 TEST_F(InstallRunTest, ArchivesThatDoNotExpandWholeAreKeptWithOneMessage) {
