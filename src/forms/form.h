@@ -74,6 +74,8 @@ struct Control {
   bool passwordChar = false;  // show "*" for every character
   int maxLength = 0;          // 0: no limit
   int glyph = 0;              // standard button glyph, 0 none
+  // What assistive tools announce for a control that shows no caption.
+  std::string accessibleName;
 
   // Radio groups, drive selectors and folder lists.
   std::vector<std::string> items;
@@ -110,6 +112,10 @@ class Form {
   int left = 0, top = 0;
   int clientWidth = 0, clientHeight = 0;
   bool sizeable = false;
+  // The frame of a box: neither minimise nor maximise box, no icon.
+  bool dialogFrame = false;
+  // clientWidth and clientHeight give the whole window's size, frame included.
+  bool outerSize = false;
   bool minimizeBox = false, maximizeBox = false;
   // Placed at the screen's centre when first shown; where the user moves it
   // afterwards, it stays.

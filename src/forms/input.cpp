@@ -20,6 +20,38 @@ bool TakesFocus(ControlKind kind) {
 
 namespace {
 
+bool Contains(const Rect& outer, const Rect& inner) {
+  return inner.left >= outer.left && inner.top >= outer.top &&
+         inner.left + inner.width <= outer.left + outer.width &&
+         inner.top + inner.height <= outer.top + outer.height;
+}
+
+}  // namespace
+
+bool Covered(const Form& form, const Control& c) {
+  const auto& all = form.controls();
+  Rect r{c.left, c.top, c.width, c.height};
+  for (const Control* p = &c; p != nullptr; p = p->parent) {
+    // Controls are kept bottom first: what follows p is drawn above it.
+    auto it = std::find_if(all.begin(), all.end(), [p](const auto& o) { return o.get() == p; });
+    for (++it; it != all.end(); ++it) {
+      const Control& s = **it;
+      if (s.parent == p->parent && s.visible && !DrawnOnly(s.kind) &&
+          Contains({s.left, s.top, s.width, s.height}, r))
+        return true;
+    }
+    if (p->parent != nullptr) {
+      r.left += p->parent->left;
+      r.top += p->parent->top;
+    }
+  }
+  return false;
+}
+
+bool Reachable(const Form& form, const Control& c) { return Usable(c) && !Covered(form, c); }
+
+namespace {
+
 void AddTabStops(const Form& form, const Control* parent, std::vector<Control*>* chain) {
   std::vector<Control*> level;
   for (const auto& c : form.controls())
@@ -94,7 +126,7 @@ KeyAction NextStop(const Form& form, const Control* focused, int step) {
   int i = at == chain.end() ? (step > 0 ? -1 : 0) : static_cast<int>(at - chain.begin());
   for (int tries = 0; tries < n; ++tries) {
     i = ((i + step) % n + n) % n;
-    if (Usable(*chain[i])) {
+    if (Reachable(form, *chain[i])) {
       const bool group = chain[i]->kind == ControlKind::RadioGroup;
       return {true, chain[i], group ? TabStopItem(*chain[i]) : -1, nullptr};
     }
@@ -131,7 +163,49 @@ KeyAction KeyFor(const Form& form, Control* focused, int item, Key key) {
       if (to < 0) return {};
       return {true, focused, to, [focused, to] { ChooseItem(*focused, to); }};
     }
+    case Key::Space:
+      break;
   }
+  return {};
+}
+
+KeyAction FocusKept(const Form& form, Control* focused) {
+  if (focused == nullptr || Reachable(form, *focused)) return {};
+  return NextStop(form, focused, 1);
+}
+
+namespace {
+
+char32_t Lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+// The code point that begins at text[i] (UTF-8).
+char32_t CodePointAt(const std::string& text, size_t i) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  const int more = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+  char32_t c = more == 0 ? b : b & (0x3F >> more);
+  for (int k = 1; k <= more && i + k < text.size(); ++k)
+    c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  return c;
+}
+
+}  // namespace
+
+char32_t MnemonicOf(const std::string& caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] != '&') return Lower(CodePointAt(caption, i + 1));
+    ++i;
+  }
+  return 0;
+}
+
+KeyAction LetterFor(const Form& form, Control* focused, char32_t letter, bool alt) {
+  if (!alt && (focused == nullptr || focused->kind != ControlKind::Button)) return {};
+  letter = Lower(letter);
+  for (const auto& c : form.controls())
+    if (c->kind == ControlKind::Button && letter != 0 && MnemonicOf(c->caption) == letter &&
+        Reachable(form, *c))
+      return {true, c.get(), -1, c->onClick};
   return {};
 }
 

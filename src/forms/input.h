@@ -19,11 +19,18 @@ bool Usable(const Control& c);
 bool DrawnOnly(ControlKind kind);
 // Kinds that can hold the keyboard focus.
 bool TakesFocus(ControlKind kind);
+// True when c lies wholly under a visible window drawn above it ("Continuer"
+// over "Installer", a panel brought to the front), at its own level or at
+// that of a container it lies in: it cannot be seen, so it takes no focus.
+bool Covered(const Form& form, const Control& c);
+// True when c can take the focus now: usable and not covered.
+bool Reachable(const Form& form, const Control& c);
 
 // The stops of Tab, in order: depth first, a container's children right
 // after it, each level by tabOrder. A control with tabOrder -1 is left out
 // with all it holds, and so are containers themselves and the kinds that
-// take no focus. Hidden and disabled controls are in it: Tab passes them over.
+// take no focus. Hidden, disabled and covered controls are in it: Tab
+// passes them over.
 std::vector<Control*> TabChain(const Form& form);
 // A radio group is one stop: Tab lands on its chosen item, else the first.
 int TabStopItem(const Control& group);
@@ -48,7 +55,9 @@ void OpenRow(Control& list, int row);
 // Text typed in an edit or a memo; then its onChange runs.
 void TypeText(Control& edit, std::string text);
 
-enum class Key { Enter, Escape, Left, Up, Right, Down, Tab, BackTab };
+// Space belongs to the focused control (it presses a button, turns a
+// check box over): the forms' rules never take it.
+enum class Key { Enter, Escape, Left, Up, Right, Down, Tab, BackTab, Space };
 
 // What a key does: the focus moves first, then the action runs.
 struct KeyAction {
@@ -70,5 +79,18 @@ struct KeyAction {
 // round, from any control, a memo too; with nothing focused Tab lands on
 // the first.
 KeyAction KeyFor(const Form& form, Control* focused, int item, Key key);
+
+// Where the focus goes when the focused control can no longer hold it
+// (disabled, hidden or covered by what a handler did): on to the next
+// reachable stop, as Tab would; focus null when it stays.
+KeyAction FocusKept(const Form& form, Control* focused);
+
+// The letter a caption's "&" marks, lower case; 0 when none ("&&" is a
+// plain "&").
+char32_t MnemonicOf(const std::string& caption);
+// A letter typed (alt: with Alt held) presses the reachable button whose
+// caption marks it: with Alt from anywhere in the form, without it only
+// while a button has the focus, as in Windows' boxes.
+KeyAction LetterFor(const Form& form, Control* focused, char32_t letter, bool alt);
 
 }  // namespace morv

@@ -126,11 +126,11 @@ TEST(InputTest, KeysGoToTheFocusedControlOrTheFormsUsableButtons) {
 TEST(InputTest, TabAndShiftTabMoveToTheNextUsableStopRoundTheForm) {
   Form f("F");
   Control& memo = f.Add("memo", ControlKind::Memo, nullptr, 0, 0, 10, 10);
-  Control& group = f.Add("group", ControlKind::RadioGroup, nullptr, 0, 0, 10, 10);
-  Control& hidden = f.Add("hidden", ControlKind::Button, nullptr, 0, 0, 10, 10);
-  Control& off = f.Add("off", ControlKind::Button, nullptr, 0, 0, 10, 10);
-  Control& last = f.Add("last", ControlKind::Button, nullptr, 0, 0, 10, 10);
-  Control& label = f.Add("label", ControlKind::Label, nullptr, 0, 0, 10, 10);
+  Control& group = f.Add("group", ControlKind::RadioGroup, nullptr, 20, 0, 10, 10);
+  Control& hidden = f.Add("hidden", ControlKind::Button, nullptr, 40, 0, 10, 10);
+  Control& off = f.Add("off", ControlKind::Button, nullptr, 60, 0, 10, 10);
+  Control& last = f.Add("last", ControlKind::Button, nullptr, 80, 0, 10, 10);
+  Control& label = f.Add("label", ControlKind::Label, nullptr, 0, 0, 100, 10);
   int order = 0;
   for (Control* c : {&memo, &group, &hidden, &off, &last, &label}) c->tabOrder = order++;
   group.items = {"je refuse", "j'accepte"};
@@ -152,6 +152,63 @@ TEST(InputTest, TabAndShiftTabMoveToTheNextUsableStopRoundTheForm) {
   EXPECT_EQ(tab(&label, Key::Tab), std::make_pair(&memo, -1));  // not a stop: from the start
   for (Control* c : {&memo, &group, &last}) c->enabled = false;
   EXPECT_EQ(tab(&last, Key::Tab), std::make_pair(static_cast<Control*>(nullptr), -1));
+}
+
+// A control out of sight takes no focus: under a panel brought to the
+// front, at any depth, or under a button laid over it; a label or a panel
+// that only partly overlaps hides nothing.
+TEST(InputTest, WhatCannotBeSeenIsPassedOverAndTheFocusMovesOffIt) {
+  Form f("F");
+  Control& back = f.Add("back", ControlKind::Panel, nullptr, 0, 0, 100, 100);
+  Control& memo = f.Add("memo", ControlKind::Memo, &back, 10, 10, 50, 50);
+  Control& front = f.Add("front", ControlKind::Panel, nullptr, 0, 0, 100, 100);
+  Control& under = f.Add("under", ControlKind::Button, nullptr, 200, 0, 50, 20);
+  Control& over = f.Add("over", ControlKind::Button, nullptr, 200, 0, 50, 20);
+  Control& edge = f.Add("edge", ControlKind::Button, nullptr, 90, 0, 50, 20);
+  f.Add("label", ControlKind::Label, nullptr, 0, 0, 300, 300);
+  int order = 0;
+  for (Control* c : {&back, &memo, &front, &under, &over, &edge}) c->tabOrder = order++;
+  EXPECT_TRUE(Covered(f, memo));
+  EXPECT_TRUE(Covered(f, under));
+  EXPECT_FALSE(Covered(f, over) || Covered(f, edge));
+  EXPECT_EQ(KeyFor(f, nullptr, -1, Key::Tab).focus, &over);
+  front.visible = false;
+  EXPECT_EQ(KeyFor(f, nullptr, -1, Key::Tab).focus, &memo);
+
+  // The focused control gone from reach: on to the next stop, as Tab.
+  EXPECT_EQ(FocusKept(f, &memo).focus, nullptr);
+  memo.enabled = false;
+  EXPECT_EQ(FocusKept(f, &memo).focus, &over);
+  over.visible = false;
+  EXPECT_FALSE(Covered(f, under));
+  EXPECT_EQ(FocusKept(f, &over).focus, &edge);
+}
+
+TEST(InputTest, UnderlinedLettersPressTheirButtons) {
+  EXPECT_EQ(MnemonicOf("&Oui"), U'o');
+  EXPECT_EQ(MnemonicOf("Tom && &Jerry"), U'j');
+  EXPECT_EQ(MnemonicOf("&Écrire"), U'É');
+  EXPECT_EQ(MnemonicOf("OK"), 0u);
+  Form f("F");
+  std::vector<std::string> pressed;
+  Control& yes = f.Add("yes", ControlKind::Button, nullptr, 0, 0, 10, 10);
+  Control& no = f.Add("no", ControlKind::Button, nullptr, 20, 0, 10, 10);
+  Control& edit = f.Add("edit", ControlKind::Edit, nullptr, 40, 0, 10, 10);
+  yes.caption = "&Oui";
+  no.caption = "&Non";
+  for (Control* b : {&yes, &no}) b->onClick = [&, b] { pressed.push_back(b->name); };
+  auto type = [&](Control* focused, char32_t c, bool alt) {
+    KeyAction a = LetterFor(f, focused, c, alt);
+    if (a.run) a.run();
+    return a.used;
+  };
+  EXPECT_TRUE(type(&edit, 'N', true));    // Alt: from anywhere
+  EXPECT_FALSE(type(&edit, 'n', false));  // typed into the edit
+  EXPECT_TRUE(type(&no, 'o', false));     // on a button, the letter alone
+  EXPECT_FALSE(type(&no, 'x', true));     // no button has it
+  no.enabled = false;
+  EXPECT_FALSE(type(&yes, 'n', false));
+  EXPECT_EQ(pressed, (std::vector<std::string>{"no", "yes"}));
 }
 
 }  // namespace
