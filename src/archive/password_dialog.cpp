@@ -9,6 +9,8 @@ TPasswordDlg::TPasswordDlg(const std::string& formCaption, const std::string& pr
     : Form("PasswordDlg") {
   caption = formCaption;
   centered = true;
+  dialogFrame = true;
+  outerSize = true;
   font = Font{"Arial", 12, true};
   clientHeight = 137;
   clientWidth = 124 * buttons + 35;
@@ -26,13 +28,15 @@ TPasswordDlg::TPasswordDlg(const std::string& formCaption, const std::string& pr
     const char* name;
     int tableId;
     int result;
-  } kinds[] = {{"OkButton", kMsgOkCaption, kResultOk},
-               {"CancelButton", kMsgCancelCaption, kResultCancel},
-               {"NoToAllButton", kMsgNoToAllCaption, kResultNoToAll}};
+    const char* spoken;
+  } kinds[] = {{"OkButton", kMsgOkCaption, kResultOk, "OK"},
+               {"CancelButton", kMsgCancelCaption, kResultCancel, "Annuler"},
+               {"NoToAllButton", kMsgNoToAllCaption, kResultNoToAll, "Non pour tous"}};
   for (int j = 0; j < buttons && j < 3; ++j) {
     Control& b = Add(kinds[j].name, ControlKind::Button, nullptr, 20 + 124 * j, 72, 114, 28);
     b.caption = TableText(kinds[j].tableId);
     b.glyph = kinds[j].result == kResultNoToAll ? kResultNo : kinds[j].result;
+    b.accessibleName = kinds[j].spoken;
     b.tabOrder = j + 1;
     b.font = font;
     const int result = kinds[j].result;

@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "forms/form.h"
 #include "forms/input.h"
@@ -34,6 +36,8 @@ class Rendering {
   virtual void Click(Form& form, const std::string& name, int item = -1) = 0;
   virtual void Focus(Form& form, const std::string& name, int item = -1) = 0;
   virtual void Press(Key key) = 0;
+  // A character typed (alt: with Alt held).
+  virtual void Type(char letter, bool alt) = 0;
   virtual void TypeOver(const std::string& text) = 0;
   // The window on top closed from its title bar.
   virtual void CloseTop() = 0;
@@ -44,8 +48,13 @@ class Rendering {
   virtual bool Checked(Form& form, const std::string& name, int item = -1) = 0;
   virtual bool Visible(Form& form, const std::string& name = "") = 0;
   virtual bool Enabled(Form& form, const std::string& name) = 0;
-  // A window's client area (empty name), or a control's place in its container.
+  // A window's client area (empty name), or a control's place in its
+  // container, in the screen's pixels.
   virtual Rect PlaceOf(Form& form, const std::string& name = "") = 0;
+  // The whole window's size, frame included, in the screen's pixels.
+  virtual Rect FrameOf(Form& form) = 0;
+  // The height of a control's characters, in the screen's pixels.
+  virtual int FontPixels(Form& form, const std::string& name) = 0;
   // Whether one control is drawn over another of the same container.
   virtual bool Above(Form& form, const std::string& upper, const std::string& lower) = 0;
   // A window's title (empty name) or a control's caption; for an edit its
@@ -55,9 +64,24 @@ class Rendering {
   virtual std::string BoxText() = 0;
   // Whether form's window, or the box on top (form null), belongs to owner's.
   virtual bool OwnedBy(Form* form, Form& owner) = 0;
+  // Whether the window (form null: the box on top) has a taskbar button.
+  virtual bool OnTaskbar(Form* form) = 0;
+  // Whether it has a box's frame: no minimise or maximise button, no icon.
+  virtual bool BoxFrame(Form* form) = 0;
+  // The texts that assistive tools find in the window, of what is shown.
+  virtual std::vector<std::string> ReadableTexts(Form* form) = 0;
+
+  // Turns the system's high-contrast mode on, black with white text, or
+  // back to the colours it had.
+  virtual void SetHighContrast(bool on) = 0;
+  // The colours (0xRRGGBB) painted where a control lies.
+  virtual std::set<uint32_t> Colours(Form& form, const std::string& name) = 0;
 };
 
 // The rendering under test, over a port of its own titled title.
 std::unique_ptr<Rendering> MakeRendering(const std::string& title);
+// The screen resolution the tests run at (MORV_TEST_DPI), which the
+// rendering must follow; 96 when unset.
+int TestDpi();
 
 }  // namespace morv

@@ -2,6 +2,10 @@
 // reach the forms' rules, and the controls show what the forms hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "archive/password_dialog.h"
 #include "installer/folders.h"
 #include "installer/mfp.h"
@@ -13,6 +17,14 @@ namespace morv {
 namespace {
 
 constexpr char kTitle[] = "INSTALLATION LOGICIELS MORVANTEC";
+
+// A length of the layouts at the tests' resolution, rounded as the system
+// scales it.
+int AtDpi(int v) { return static_cast<int>(std::lround(v * TestDpi() / 96.0)); }
+
+bool Holds(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -137,6 +149,93 @@ TEST_F(MainWindowTest, TheKeyboardOnTheLicencePage) {
   EXPECT_EQ(mf.State(), WizardState::Ready);
 }
 
+// The path of someone who uses no mouse: what has the focus is always
+// where the eye is, and never a control that cannot act.
+TEST_F(MainWindowTest, TheKeyboardAloneReachesTheLicenceAndTheRun) {
+  for (int code : {0, 10}) mf.Box(code).enabled = true;
+  mf.licenc.text = "Licence";
+  int runs = 0;
+  mf.onInstallRun = [&] { ++runs; };
+  ui->port().ShowForm(mf);
+  // The licence lies under the first panel: neither it nor its choice.
+  EXPECT_EQ(ui->Focused(), "btann");
+  std::vector<std::string> chain;
+  for (int i = 0; i < 4; ++i) {
+    ui->Press(Key::Tab);
+    chain.push_back(ui->Focused());
+  }
+  EXPECT_EQ(chain, (std::vector<std::string>{"k00", "k10", "btann", "k00"}));
+  ui->Press(Key::Space);
+  EXPECT_TRUE(mf.k00.checked);
+  ui->Press(Key::BackTab);
+  ui->Press(Key::BackTab);
+  EXPECT_EQ(ui->Focused(), "btIns");
+  // "Installer" disables itself: the focus goes on, not nowhere.
+  ui->Press(Key::Enter);
+  EXPECT_EQ(ui->Focused(), "btann");
+  for (int i = 0; i < 4 && ui->Focused() != "licenc"; ++i) ui->Press(Key::Tab);
+  EXPECT_EQ(ui->Focused(), "licenc");
+  ui->Press(Key::Tab);
+  EXPECT_EQ(ui->Focused(), "rgAR[0]");
+  ui->Press(Key::Right);  // "j'accepte": the group goes, the focus stays in the window
+  EXPECT_EQ(mf.State(), WizardState::Ready);
+  EXPECT_EQ(ui->Focused(), "btann");
+  ui->Press(Key::Tab);
+  ui->Press(Key::Tab);
+  EXPECT_EQ(ui->Focused(), "btCont");
+  ui->Press(Key::Enter);
+  EXPECT_EQ(runs, 1);
+}
+
+// Boxes as Windows draws its own: letters answer, a dialog's frame, and a
+// taskbar button while the main window is not on the screen.
+TEST_F(MainWindowTest, BoxesAnswerTheirLettersAndShowWhereTheUserLooks) {
+  bool onTaskbar = false, boxFrame = false;
+  std::vector<std::string> read;
+  ui->Later([&] {
+    onTaskbar = ui->OnTaskbar(nullptr);
+    boxFrame = ui->BoxFrame(nullptr);
+    read = ui->ReadableTexts(nullptr);
+    ui->Type('n', true);  // a box that does not answer hangs the test
+  });
+  EXPECT_EQ(ConfirmationBox(ui->port(), "Abandon de la procédure ?", BoxButtons::YesNo), kResultNo);
+  EXPECT_TRUE(onTaskbar);
+  EXPECT_TRUE(boxFrame);
+  EXPECT_TRUE(Holds(read, "Abandon de la procédure ?"));
+
+  ui->port().ShowForm(mf);
+  ui->Later([&] {
+    onTaskbar = ui->OnTaskbar(nullptr);
+    ui->Type('a', true);  // no button has it
+    ui->Press(Key::Tab);
+    ui->Type('O', false);  // on a button, the letter alone
+  });
+  EXPECT_EQ(ConfirmationBox(ui->port(), "Abandon de la procédure ?", BoxButtons::YesNo),
+            kResultYes);
+  EXPECT_FALSE(onTaskbar);
+}
+
+// What a screen reader reads and what high contrast shows: every text.
+TEST_F(MainWindowTest, EveryTextReadAndSeenUnderHighContrast) {
+  mf.k00.enabled = true;
+  mf.k00.checked = true;
+  mf.ckClick();
+  mf.btInsClick();
+  mf.rgAR.itemIndex = 1;
+  mf.rgARClick();
+  ui->port().ShowForm(mf);
+  const std::vector<std::string> read = ui->ReadableTexts(&mf);
+  for (const char* text : {"Logiciels à installer", "T_VOLARE", "Tous CD", kReadyText})
+    EXPECT_TRUE(Holds(read, text)) << text;
+
+  // The layout's own colours: white on the system's window-text colour.
+  EXPECT_TRUE(ui->Colours(mf, "lb7").count(0xFFFFFF));
+  ui->SetHighContrast(true);
+  const std::set<uint32_t> contrast = ui->Colours(mf, "lb7");
+  ui->SetHighContrast(false);
+  EXPECT_TRUE(contrast.count(0x000000) && contrast.count(0xFFFFFF));
+}
+
 class FolderDialogTest : public ::testing::Test {
  protected:
   FolderDialogTest() {
@@ -193,6 +292,23 @@ TEST_F(FolderDialogTest, EnterPressesTheFocusedButtonAndEscapeIsIgnored) {
   EXPECT_FALSE(ui->Visible(fsave));
 }
 
+TEST_F(FolderDialogTest, TheFolderListReadableUnderHighContrast) {
+  ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\X"));
+  fsave.SetFolder("C:\\MORVANTEC\\X\\");
+  std::set<uint32_t> normal, contrast;
+  ui->Later([&] {
+    normal = ui->Colours(fsave, "repe");
+    ui->SetHighContrast(true);
+    contrast = ui->Colours(fsave, "repe");
+    ui->SetHighContrast(false);
+    ui->Click(fsave, "btAN");
+  });
+  ui->port().ShowModal(fsave);
+  // White rows as laid out; under high contrast black, with white text.
+  EXPECT_TRUE(normal.count(0xFFFFFF));
+  EXPECT_TRUE(contrast.count(0x000000) && contrast.count(0xFFFFFF));
+}
+
 TEST_F(FolderDialogTest, ARowClickedIsHighlightedAndEnterOpensIt) {
   ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\X\\Sous"));
   fsave.SetFolder("C:\\MORVANTEC\\X\\");
@@ -228,7 +344,11 @@ TEST(PasswordDialogTest, TypedAnsweredByKeysAndButtons) {
   ui->Later([&] {
     EXPECT_EQ(ui->Caption(dialog), "Mot de passe");
     EXPECT_EQ(ui->Caption(dialog, "Prompt"), "Entrez le mot de passe");
-    EXPECT_EQ(ui->PlaceOf(dialog), (Rect{0, 0, 124 * 3 + 35, 137}));
+    EXPECT_EQ(ui->FrameOf(dialog), (Rect{0, 0, 124 * 3 + 35, 137}));
+    EXPECT_TRUE(ui->BoxFrame(&dialog));
+    const std::vector<std::string> read = ui->ReadableTexts(&dialog);
+    for (const char* text : {"Entrez le mot de passe", "OK", "Annuler", "Non pour tous"})
+      EXPECT_TRUE(Holds(read, text)) << text;
     EXPECT_EQ(ui->PlaceOf(dialog, "Prompt"), (Rect{20, 8, 297, 18}));
     EXPECT_EQ(ui->PlaceOf(dialog, "Edit").width, 124 * 3 - 10);
     int j = 0;
@@ -252,12 +372,41 @@ TEST(PasswordDialogTest, TypedAnsweredByKeysAndButtons) {
   TPasswordDlg confirm("Mot de passe", "", 2);
   int width = 0;
   ui->Later([&] {
-    width = ui->PlaceOf(confirm).width;
+    width = ui->FrameOf(confirm).width;
     ui->CloseTop();
   });
   EXPECT_EQ(confirm.Run(ui->port()), kResultCancel);
   EXPECT_EQ(width, 124 * 2 + 35);
 }
 
+// Run once per resolution (96, 120, 144 and 192 dpi): the layouts' pixels
+// are those of a 96-dpi screen, scaled.
+TEST(ScalingTest, WindowsControlsAndFontsFollowTheDisplay) {
+  auto ui = MakeRendering(kTitle);
+  TempDrives drives;
+  TMF mf{drives.platform(), ui->port()};
+  ui->Bind(mf);
+  ui->port().ShowForm(mf);
+  EXPECT_EQ(ui->PlaceOf(mf), (Rect{0, 0, AtDpi(787), AtDpi(378)}));
+  EXPECT_EQ(ui->PlaceOf(mf, "btIns"), (Rect{AtDpi(492), AtDpi(344), AtDpi(492 + 130) - AtDpi(492),
+                                            AtDpi(344 + 25) - AtDpi(344)}));
+  EXPECT_EQ(ui->FontPixels(mf, "btIns"), AtDpi(13));
+  TPasswordDlg dialog("Mot de passe", "", 2);
+  Rect frame;
+  ui->Later([&] {
+    frame = ui->FrameOf(dialog);
+    ui->CloseTop();
+  });
+  dialog.Run(ui->port());
+  EXPECT_EQ(frame, (Rect{0, 0, AtDpi(124 * 2 + 35), AtDpi(137)}));
+  ui->Unbind(mf);
+}
+
 }  // namespace
+
+int TestDpi() {
+  const char* dpi = std::getenv("MORV_TEST_DPI");
+  return dpi != nullptr ? std::atoi(dpi) : 96;
+}
+
 }  // namespace morv

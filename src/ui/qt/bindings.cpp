@@ -117,8 +117,15 @@ class IndentDelegate : public QStyledItemDelegate {
   }
 };
 
-void SetColors(QWidget* w, const Control& c) {
-  QPalette p = w->palette();
+}  // namespace
+
+void SetColors(QWidget* w, const Control& c, bool highContrast) {
+  if (highContrast) {
+    w->setPalette(QPalette());
+    w->setAutoFillBackground(false);
+    return;
+  }
+  QPalette p;
   // Text colours only for the enabled look; disabled text stays greyed.
   if (c.font.color != kColorDefault) {
     for (auto group : {QPalette::Active, QPalette::Inactive})
@@ -133,6 +140,8 @@ void SetColors(QWidget* w, const Control& c) {
   w->setPalette(p);
   w->setAutoFillBackground(!c.transparent && c.color != kColorDefault);
 }
+
+namespace {
 
 // The bindings, one per kind.
 
@@ -156,7 +165,16 @@ class ImageBinding : public Binding {
   bool SyncKind(bool fresh) override {
     if (!fresh) return false;
     auto* label = static_cast<QLabel*>(widget);
-    label->setPixmap(PictureOf(control.picture));
+    QPixmap picture = PictureOf(control.picture);
+    // Resampled once for a scaled display, smoothly: the painter would
+    // pick the nearest pixels.
+    const qreal ratio = widget->devicePixelRatioF();
+    if (ratio != 1 && !picture.isNull() && !control.stretch) {
+      picture =
+          picture.scaled(picture.size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      picture.setDevicePixelRatio(ratio);
+    }
+    label->setPixmap(picture);
     label->setScaledContents(control.stretch);
     label->setAlignment(control.center ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
     return false;
@@ -240,7 +258,6 @@ class RadioGroupBinding : public Binding {
         radio->setAutoExclusive(false);
         const Rect r = ItemRect(control, i);
         radio->setGeometry(r.left, r.top, r.width, r.height);
-        radio->setPalette(widget->palette());
         radio->installEventFilter(&window_);
         radio->show();
         group_->addButton(radio, i);
@@ -444,7 +461,8 @@ class FolderListBinding : public Binding {
 bool Binding::Sync(bool fresh, const QRect& client) {
   if (fresh) {
     widget->setFont(FontOf(control.font));
-    SetColors(widget, control);
+    if (!control.accessibleName.empty())
+      widget->setAccessibleName(QString::fromStdString(control.accessibleName));
   }
   const QRect place = FillsClientArea(control)
                           ? client

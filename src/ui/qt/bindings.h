@@ -40,6 +40,9 @@ class Binding {
 };
 
 QColor ColorOf(uint32_t color);
+// The control's own colours into w's palette; under high contrast none, so
+// that the system's show.
+void SetColors(QWidget* w, const Control& c, bool highContrast);
 QFont FontOf(const Font& f);
 // A picture compiled into the program, by its resource name.
 QPixmap PictureOf(const std::string& name);

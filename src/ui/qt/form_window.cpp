@@ -1,8 +1,11 @@
 #include "ui/qt/form_window.h"
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <set>
 
@@ -15,21 +18,15 @@ namespace morv {
 FormWindow::FormWindow(Form& form, QtPort& port, QWidget* owner)
     : QDialog(owner), form_(form), port_(port) {
   // An owned window is a dialog: transient for its owner.
-  Qt::WindowFlags flags = (owner != nullptr ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+  Qt::WindowFlags flags = (owner != nullptr || form.dialogFrame ? Qt::Dialog : Qt::Window) |
+                          Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint;
-  if (form.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
-  if (form.maximizeBox) flags |= Qt::WindowMaximizeButtonHint;
+  if (form.minimizeBox && !form.dialogFrame) flags |= Qt::WindowMinimizeButtonHint;
+  if (form.maximizeBox && !form.dialogFrame) flags |= Qt::WindowMaximizeButtonHint;
   setWindowFlags(flags);
   setObjectName(QString::fromStdString(form.name()));
   setFont(FontOf(form.font));
-  if (form.color != kColorDefault) {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, ColorOf(form.color));
-    setPalette(p);
-    setAutoFillBackground(true);
-  }
-  if (!form.icon.empty()) setWindowIcon(QIcon(PictureOf(form.icon)));
+  if (!form.icon.empty() && !form.dialogFrame) setWindowIcon(QIcon(PictureOf(form.icon)));
   if (form.sizeable) {
     resize(form.clientWidth, form.clientHeight);
   } else {
@@ -40,7 +37,18 @@ FormWindow::FormWindow(Form& form, QtPort& port, QWidget* owner)
     bindings_.push_back(MakeBinding(*c, parent, *this));
     byControl_[c.get()] = bindings_.back().get();
   }
+  Restyle();
   Sync();
+}
+
+void FormWindow::Restyle() {
+  const bool own = form_.color != kColorDefault && !port_.highContrast();
+  QPalette p;
+  if (own) p.setColor(QPalette::Window, ColorOf(form_.color));
+  setPalette(p);
+  setAutoFillBackground(own);
+  for (auto& b : bindings_) SetColors(b->widget, b->control, port_.highContrast());
+  update();
 }
 
 FormWindow::~FormWindow() {
@@ -59,6 +67,10 @@ void FormWindow::Fire(const std::function<void()>& action) {
 }
 
 void FormWindow::Sync() {
+  // What a handler disables, hides or covers keeps the focus in the window,
+  // on the next control that can take it.
+  int item = -1;
+  Control* focused = Focused(&item);
   syncing_ = true;
   if (windowTitle().toStdString() != form_.caption)
     setWindowTitle(QString::fromStdString(form_.caption));
@@ -69,6 +81,28 @@ void FormWindow::Sync() {
   SyncStacking();
   syncing_ = false;
   if (first || remade) SyncTabOrder();
+  FocusOn(FocusKept(form_, focused));
+}
+
+Control* FormWindow::Focused(int* item) const {
+  QWidget* focus = focusWidget();
+  Binding* b = BindingOf(focus);
+  *item = -1;
+  if (b == nullptr) return nullptr;
+  const std::vector<QWidget*> items = b->Items();
+  const auto at = std::find(items.begin(), items.end(), focus);
+  if (at != items.end()) *item = static_cast<int>(at - items.begin());
+  return &b->control;
+}
+
+void FormWindow::FocusOn(const KeyAction& action) {
+  if (action.focus == nullptr) return;
+  Binding& to = *byControl_.at(action.focus);
+  const std::vector<QWidget*> items = to.Items();
+  QWidget* target = action.item >= 0 && action.item < static_cast<int>(items.size())
+                        ? items[action.item]
+                        : to.widget;
+  target->setFocus(Qt::TabFocusReason);
 }
 
 void FormWindow::SyncStacking() {
@@ -136,11 +170,24 @@ bool FormWindow::HandleKey(QObject* focus, QKeyEvent* event) {
       if (event->modifiers() & ~Qt::ShiftModifier) return false;
       key = Key::BackTab;
       break;
-    default:
-      return false;
+    default: {
+      // A letter, alone or with Alt: the buttons' underlined letters.
+      const QString text = event->text();
+      const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::ShiftModifier;
+      if (text.size() != 1 || !text[0].isPrint() ||
+          (mods != Qt::NoModifier && mods != Qt::AltModifier))
+        return false;
+      Binding* from = BindingOf(focus);
+      const KeyAction action = LetterFor(form_, from != nullptr ? &from->control : nullptr,
+                                         text[0].unicode(), mods == Qt::AltModifier);
+      if (!action.used) return false;
+      FocusOn(action);
+      Fire(action.run);
+      return true;
+    }
   }
-  Binding* b = BindingOf(focus);
   int item = -1;
+  Binding* b = BindingOf(focus);
   if (b != nullptr) {
     const std::vector<QWidget*> items = b->Items();
     const auto at = std::find(items.begin(), items.end(), focus);
@@ -148,14 +195,7 @@ bool FormWindow::HandleKey(QObject* focus, QKeyEvent* event) {
   }
   const KeyAction action = KeyFor(form_, b ? &b->control : nullptr, item, key);
   if (!action.used) return false;
-  if (action.focus != nullptr) {
-    Binding& to = *byControl_.at(action.focus);
-    const std::vector<QWidget*> items = to.Items();
-    QWidget* target = action.item >= 0 && action.item < static_cast<int>(items.size())
-                          ? items[action.item]
-                          : to.widget;
-    target->setFocus(Qt::TabFocusReason);
-  }
+  FocusOn(action);
   Fire(action.run);
   return true;
 }
@@ -197,15 +237,31 @@ void FormWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void FormWindow::showEvent(QShowEvent* event) {
+  if (form_.outerSize && windowHandle() != nullptr) {
+    // The size given is the whole window's, frame included.
+    const QMargins m = windowHandle()->frameMargins();
+    setFixedSize(form_.clientWidth - m.left() - m.right(),
+                 form_.clientHeight - m.top() - m.bottom());
+  }
   if (form_.centered && !centred_) {
     centred_ = true;
-    if (QScreen* s = screen()) {
+    // On the screen the user looks at: the owner's, else the mouse's.
+    QWidget* owner = parentWidget();
+    QScreen* s = owner != nullptr && owner->isVisible() ? owner->screen()
+                                                        : QGuiApplication::screenAt(QCursor::pos());
+    if (s == nullptr) s = screen();
+    if (s != nullptr) {
       QRect frame = frameGeometry();
       frame.moveCenter(s->availableGeometry().center());
       move(frame.topLeft());
     }
   }
   QDialog::showEvent(event);
+  // The first focus as Tab would give it: never under a panel.
+  int item = -1;
+  Control* focused = Focused(&item);
+  if (focused == nullptr || !Reachable(form_, *focused))
+    FocusOn(KeyFor(form_, nullptr, -1, Key::Tab));
 }
 
 }  // namespace morv

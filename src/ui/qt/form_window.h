@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/form.h"
+#include "forms/input.h"
 
 namespace morv {
 
@@ -27,6 +27,8 @@ class FormWindow : public QDialog {
   Form& form() { return form_; }
   // Mirrors the form's state into the widgets.
   void Sync();
+  // The colours again, after the high-contrast mode changed.
+  void Restyle();
   // The widget that renders the named control (tests read it back).
   QWidget* WidgetOf(const std::string& name) const;
   // Hides the window without running its close-box handler.
@@ -48,9 +50,12 @@ class FormWindow : public QDialog {
   void SyncTabOrder();
   // The binding whose widget (or one of whose items) w is.
   Binding* BindingOf(QObject* w) const;
-  // Enter, Escape and the arrows, as the form's rules say; false when the
-  // key is left to the widget.
+  // Enter, Escape, the arrows and the buttons' letters, as the form's rules
+  // say; false when the key is left to the widget.
   bool HandleKey(QObject* focus, QKeyEvent* event);
+  // The control that has the focus, and its item; null when none.
+  Control* Focused(int* item) const;
+  void FocusOn(const KeyAction& action);
 
   Form& form_;
   QtPort& port_;

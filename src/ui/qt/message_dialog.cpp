@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "forms/input.h"
+
 namespace morv {
 
 namespace {
@@ -99,6 +101,19 @@ void MessageDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     Answer(escapeResult_);
     return;
+  }
+  // A button's letter answers with Alt, and alone while a button has the
+  // focus, as in Windows' boxes. (Alt is the buttons' own shortcut too,
+  // which takes the key first where the window is active.)
+  const QString text = event->text();
+  const bool alt = event->modifiers() == Qt::AltModifier;
+  if (text.size() == 1 && (alt || (event->modifiers() == Qt::NoModifier &&
+                                   qobject_cast<QPushButton*>(focusWidget()) != nullptr))) {
+    for (QPushButton* button : findChildren<QPushButton*>())
+      if (MnemonicOf(button->text().toStdString()) == text[0].toLower().unicode()) {
+        button->click();
+        return;
+      }
   }
   QDialog::keyPressEvent(event);
 }

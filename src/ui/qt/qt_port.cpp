@@ -20,6 +20,12 @@ QtPort::QtPort(std::string title) : title_(std::move(title)) {
   QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arimo", "Nimbus Sans"});
   QFont::insertSubstitutions("MS Serif", {"Liberation Serif", "Tinos", "Nimbus Roman"});
   QApplication::setApplicationDisplayName(QString());
+  highContrast_ = qEnvironmentVariable("GTK_THEME").contains("HighContrast", Qt::CaseInsensitive);
+}
+
+void QtPort::SetHighContrast(bool on) {
+  highContrast_ = on;
+  for (auto& [form, window] : windows_) window->Restyle();
 }
 
 QtPort::~QtPort() {
@@ -76,9 +82,19 @@ void QtPort::SyncAll() {
   for (auto& [form, window] : windows_) window->Sync();
 }
 
+namespace {
+
+// A box whose owner is not on the screen yet (the start-up failure) is a
+// window of its own, with a taskbar button, that no other program hides.
+QWidget* ShownOrNone(QWidget* owner) {
+  return owner != nullptr && owner->isVisible() ? owner : nullptr;
+}
+
+}  // namespace
+
 int QtPort::RunBox(const BoxRequest& request) {
   SyncAll();
-  MessageDialog box(request, Owner());
+  MessageDialog box(request, ShownOrNone(Owner()));
   return box.Run();
 }
 
@@ -143,7 +159,7 @@ void QtPort::ProcessNonInput() {
 
 void QtPort::RunErrorBox(const std::string& text) {
   SyncAll();
-  MessageDialog box({text, title_, BoxIcon::Error, BoxButtons::Ok}, Owner());
+  MessageDialog box({text, title_, BoxIcon::Error, BoxButtons::Ok}, ShownOrNone(Owner()));
   box.Run();
 }
 

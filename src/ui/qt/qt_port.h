@@ -31,6 +31,11 @@ class QtPort : public UiPort {
   void Call(const std::function<void()>& handler);
   void SyncAll();
   bool terminated() const { return terminated_; }
+  // Under the system's high-contrast mode the layouts' own colours give way
+  // to the system's palette. On Linux the mode is the desktop's high
+  // contrast theme (GTK_THEME HighContrast or HighContrastInverse).
+  bool highContrast() const { return highContrast_; }
+  void SetHighContrast(bool on);
 
   Cursor GetCursor() override { return cursor_; }
   void SetCursor(Cursor cursor) override;
@@ -58,6 +63,7 @@ class QtPort : public UiPort {
   Form* main_ = nullptr;
   Cursor cursor_ = Cursor::Default;
   bool terminated_ = false;
+  bool highContrast_ = false;
 };
 
 // Loads Qt's own French texts (standard dialogs, context menus).

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kIndentPixels = 10;
 constexpr int kIconPixels = 16;
+constexpr int kDropPixels = 200;
 
 std::wstring WindowText(HWND w) {
   std::wstring text(GetWindowTextLengthW(w) + 1, L'\0');
@@ -42,11 +43,12 @@ std::string Lf(std::string text) {
 
 HWND MakeChild(const wchar_t* cls, DWORD style, DWORD exStyle, HWND parent, int id,
                const Control& c, FormWindow& window) {
-  HWND w =
-      CreateWindowExW(exStyle, cls, L"", WS_CHILD | WS_CLIPSIBLINGS | style, c.left, c.top, c.width,
-                      c.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                      GetModuleHandleW(nullptr), &window);
-  SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(c.font)), FALSE);
+  const RECT r = window.PlaceOf(c, RECT{});
+  HWND w = CreateWindowExW(exStyle, cls, L"", WS_CHILD | WS_CLIPSIBLINGS | style, r.left, r.top,
+                           r.right - r.left, r.bottom - r.top, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           GetModuleHandleW(nullptr), &window);
+  SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(c.font, window.dpi())), FALSE);
   // Named for tools that drive the program from outside, as test drivers do.
   SetPropW(w, kNameProperty,
            reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(GlobalAddAtomW(Widen(c.name).c_str()))));
@@ -61,10 +63,11 @@ void KeepTextColour(HWND w, const Control& c) {
 
 // A drive's icon: the system's stock icon for its type (a Windows drive
 // type number), else, where the shell gives none of those (Wine), the icon
-// it shows for the drive's root. Rows begin with the drive letter.
-HICON DriveIcon(int type, const std::string& row) {
-  static std::map<int, HICON> icons;
-  auto it = icons.find(type);
+// it shows for the drive's root. Rows begin with the drive letter. Large
+// ones serve scaled displays.
+HICON DriveIcon(int type, const std::string& row, bool large) {
+  static std::map<std::pair<int, bool>, HICON> icons;
+  auto it = icons.find({type, large});
   if (it != icons.end() && it->second != nullptr) return it->second;
   SHSTOCKICONID id = SIID_DRIVEFIXED;
   switch (type) {
@@ -86,51 +89,70 @@ HICON DriveIcon(int type, const std::string& row) {
   SHSTOCKICONINFO info{};
   info.cbSize = sizeof info;
   HICON icon = nullptr;
-  if (SUCCEEDED(SHGetStockIconInfo(id, SHGSI_ICON | SHGSI_SMALLICON, &info))) icon = info.hIcon;
+  const UINT size = large ? SHGSI_LARGEICON : SHGSI_SMALLICON;
+  if (SUCCEEDED(SHGetStockIconInfo(id, SHGSI_ICON | size, &info))) icon = info.hIcon;
   if (icon == nullptr && !row.empty()) {
-    static std::map<char, HICON> roots;
-    auto& root = roots[row[0]];
+    static std::map<std::pair<char, bool>, HICON> roots;
+    auto& root = roots[{row[0], large}];
     SHFILEINFOW file{};
-    if (root == nullptr && SHGetFileInfoW(Widen(row.substr(0, 1) + ":\\").c_str(), 0, &file,
-                                          sizeof file, SHGFI_ICON | SHGFI_SMALLICON))
+    if (root == nullptr &&
+        SHGetFileInfoW(Widen(row.substr(0, 1) + ":\\").c_str(), 0, &file, sizeof file,
+                       SHGFI_ICON | (large ? SHGFI_LARGEICON : SHGFI_SMALLICON)))
       root = file.hIcon;
     return root;
   }
-  return icons[type] = icon;
+  return icons[{type, large}] = icon;
 }
 
 // Folder icons by kind (1 opened, 2 current, 3 closed).
-const Picture& FolderPicture(int kind) {
+const char* FolderPicture(int kind) {
   static const char* const kNames[] = {"folder-opened.png", "folder-current.png",
                                        "folder-closed.png"};
-  static const Picture none;
-  return kind >= 1 && kind <= 3 ? PictureOf(kNames[kind - 1]) : none;
+  return kind >= 1 && kind <= 3 ? kNames[kind - 1] : "";
 }
 
-// The system icons a picture may name.
-HICON SystemIcon(const std::string& name) {
-  if (name == "IDI_INFORMATION") return LoadIconW(nullptr, IDI_INFORMATION);
-  if (name == "IDI_QUESTION") return LoadIconW(nullptr, IDI_QUESTION);
-  if (name == "IDI_WARNING") return LoadIconW(nullptr, IDI_WARNING);
-  if (name == "IDI_ERROR") return LoadIconW(nullptr, IDI_ERROR);
+// The system icons a picture may name, made for the size they are drawn at.
+HICON SystemIcon(const std::string& name, int size) {
+  static const std::pair<const char*, const wchar_t*> kIcons[] = {
+      {"IDI_INFORMATION", IDI_INFORMATION},
+      {"IDI_QUESTION", IDI_QUESTION},
+      {"IDI_WARNING", IDI_WARNING},
+      {"IDI_ERROR", IDI_ERROR}};
+  static std::map<std::pair<std::string, int>, HICON> made;
+  // Common controls 6 (the manifest's) draw each size from its own image.
+  using ScaleDown = HRESULT WINAPI(HINSTANCE, PCWSTR, int, int, HICON*);
+  static auto* scaleDown = reinterpret_cast<ScaleDown*>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"comctl32.dll"), "LoadIconWithScaleDown")));
+  for (const auto& [known, id] : kIcons) {
+    if (name != known) continue;
+    HICON& icon = made[{name, size}];
+    if (icon == nullptr &&
+        (scaleDown == nullptr || FAILED(scaleDown(nullptr, id, size, size, &icon))))
+      icon = LoadIconW(nullptr, id);
+    return icon;
+  }
   return nullptr;
 }
 
 // A row of a drive selector or folder list, with its icon, in a list of
-// owner-drawn rows.
-void DrawRow(const DRAWITEMSTRUCT& d, const ListRow& row, bool folder) {
+// owner-drawn rows. The rows are white, except under high contrast, where
+// the text is the system's and so must be the fill.
+void DrawRow(const DRAWITEMSTRUCT& d, const ListRow& row, bool folder, const FormWindow& window) {
   const bool selected = (d.itemState & ODS_SELECTED) != 0;
-  FillRect(d.hDC, &d.rcItem, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : BrushOf(0xFFFFFF));
+  FillRect(d.hDC, &d.rcItem,
+           selected         ? GetSysColorBrush(COLOR_HIGHLIGHT)
+           : HighContrast() ? GetSysColorBrush(COLOR_WINDOW)
+                            : BrushOf(0xFFFFFF));
   RECT r = d.rcItem;
-  r.left += 2 + (folder ? row.indent * kIndentPixels : 0);
-  const int size = std::min<int>(kIconPixels, r.bottom - r.top);
+  r.left += window.Px(2) + (folder ? row.indent * window.Px(kIndentPixels) : 0);
+  const int size = std::min<int>(window.Px(kIconPixels), r.bottom - r.top);
   const int top = r.top + (r.bottom - r.top - size) / 2;
   if (folder) {
     DrawPicture(d.hDC, FolderPicture(row.icon), {r.left, top, r.left + size, top + size});
-  } else if (HICON icon = DriveIcon(row.icon, row.text)) {
+  } else if (HICON icon = DriveIcon(row.icon, row.text, size > kIconPixels)) {
     DrawIconEx(d.hDC, r.left, top, icon, size, size, 0, nullptr, DI_NORMAL);
   }
-  r.left += size + 4;
+  r.left += size + window.Px(4);
   SetBkMode(d.hDC, TRANSPARENT);
   SetTextColor(d.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   DrawTextW(d.hDC, Widen(row.text).c_str(), -1, &r,
@@ -166,50 +188,78 @@ class ImageBinding : public DrawnBinding {
   using DrawnBinding::DrawnBinding;
   void Paint(HDC dc) const override {
     const RECT r = drawnRect_;
-    if (HICON icon = SystemIcon(control.picture)) {
+    if (HICON icon = SystemIcon(control.picture, r.right - r.left)) {
       DrawIconEx(dc, r.left, r.top, icon, r.right - r.left, r.bottom - r.top, 0, nullptr,
                  DI_NORMAL);
       return;
     }
     const Picture& p = PictureOf(control.picture);
-    RECT where{r.left, r.top, r.left + p.width, r.top + p.height};
+    RECT where{r.left, r.top, r.left + window_.Px(p.width), r.top + window_.Px(p.height)};
     if (control.stretch) {
       where = r;
     } else if (control.center) {
-      OffsetRect(&where, (r.right - r.left - p.width) / 2, (r.bottom - r.top - p.height) / 2);
+      OffsetRect(&where, (r.right - r.left - (where.right - where.left)) / 2,
+                 (r.bottom - r.top - (where.bottom - where.top)) / 2);
     }
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-    DrawPicture(dc, p, where);
+    DrawPicture(dc, control.picture, where);
     RestoreDC(dc, saved);
   }
 };
 
+// Drawn by its container, as pictures are, so that it lies under them
+// where the layout says; a static window at its place, beneath its
+// siblings and showing what the container draws there, gives its text to
+// screen readers.
 class LabelBinding : public DrawnBinding {
  public:
   using DrawnBinding::DrawnBinding;
+  void Create(HWND parent, int id) override {
+    reader_ = MakeChild(WC_STATICW, SS_OWNERDRAW | SS_NOPREFIX, 0, parent, id, control, window_);
+  }
+  HWND Reader() const override { return reader_; }
+  void DrawItem(const DRAWITEMSTRUCT& d) override {
+    FillRect(d.hDC, &d.rcItem, window_.BackgroundBrush(reader_));
+  }
   void Paint(HDC dc) const override {
     RECT r = drawnRect_;
     if (!control.transparent && control.color != kColorDefault)
       FillRect(dc, &r, BrushOf(control.color));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, control.font.color == kColorDefault ? GetSysColor(COLOR_WINDOWTEXT)
-                                                         : ColorOf(control.font.color));
-    HGDIOBJ old = SelectObject(dc, FontOf(control.font));
+    SetTextColor(dc, TextColorOf(control.font.color));
+    HGDIOBJ old = SelectObject(dc, FontOf(control.font, window_.dpi()));
     UINT format = DT_NOPREFIX | (control.wordWrap ? DT_WORDBREAK : DT_SINGLELINE);
     if (control.alignment == Align::Center) format |= DT_CENTER;
     if (control.alignment == Align::Right) format |= DT_RIGHT;
     DrawTextW(dc, Widen(drawnText_).c_str(), -1, &r, format);
     SelectObject(dc, old);
   }
+
+ protected:
+  bool SyncKind(bool) override {
+    const RECT& r = drawnRect_;
+    SetText(reader_, drawnText_);
+    SetWindowPos(reader_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE |
+                     (drawnVisible_ && !drawnText_.empty() ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    return false;
+  }
+
+ private:
+  HWND reader_ = nullptr;
 };
 
 class BevelBinding : public DrawnBinding {
  public:
   using DrawnBinding::DrawnBinding;
   void Paint(HDC dc) const override {
+    // The system's edge is two pixels at any resolution: doubled at 200%.
     RECT r = drawnRect_;
-    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+    for (int i = 0; i < std::max(1, window_.Px(2) / 2); ++i) {
+      DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+      InflateRect(&r, -2, -2);
+    }
   }
 };
 
@@ -250,10 +300,15 @@ class RadioGroupBinding : public Binding {
     if (code == BN_CLICKED && item >= 0 && !window_.focusing())
       window_.Fire([this, item] { ChooseItem(control, item); });
   }
+  void Rescale(const RECT& client) override {
+    remake_ = true;  // the buttons, at the new resolution
+    Binding::Rescale(client);
+  }
 
  protected:
   bool SyncKind(bool fresh) override {
-    const bool remade = fresh || texts_ != control.items;
+    const bool remade = fresh || remake_ || texts_ != control.items;
+    remake_ = false;
     if (remade) {
       texts_ = control.items;
       for (HWND old : items_) {
@@ -286,6 +341,7 @@ class RadioGroupBinding : public Binding {
 
  private:
   int id_ = 0;
+  bool remake_ = false;
   std::vector<HWND> items_;
   std::vector<std::string> texts_;
 };
@@ -332,24 +388,28 @@ class EditBinding : public Binding {
   std::string text_;  // last text written or typed: syncing leaves typing alone
 };
 
-// Draws a button's standard glyph, by the result it stands for.
-void DrawGlyph(HDC dc, int glyph, int x, int y) {
+// Draws a button's standard glyph, by the result it stands for, in a
+// 16-pixel square at 96 dpi.
+void DrawGlyph(HDC dc, int glyph, int x, int y, const FormWindow& window) {
   const COLORREF colour = glyph == kResultOk ? RGB(0, 128, 0) : RGB(192, 0, 0);
-  HPEN pen = CreatePen(PS_SOLID, 2, colour);
+  HPEN pen = CreatePen(PS_SOLID, window.Px(2), colour);
   HGDIOBJ oldPen = SelectObject(dc, pen);
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  const auto at = [&](int dx, int dy) { return POINT{x + window.Px(dx), y + window.Px(dy)}; };
+  const auto line = [&](POINT a, POINT b) {
+    MoveToEx(dc, a.x, a.y, nullptr);
+    LineTo(dc, b.x, b.y);
+  };
   if (glyph == kResultOk) {
-    const POINT tick[] = {{x + 2, y + 8}, {x + 6, y + 12}, {x + 14, y + 3}};
+    const POINT tick[] = {at(2, 8), at(6, 12), at(14, 3)};
     Polyline(dc, tick, 3);
   } else if (glyph == kResultNo) {
-    Ellipse(dc, x + 1, y + 1, x + 15, y + 15);
-    MoveToEx(dc, x + 4, y + 12, nullptr);
-    LineTo(dc, x + 13, y + 3);
+    const POINT a = at(1, 1), b = at(15, 15);
+    Ellipse(dc, a.x, a.y, b.x, b.y);
+    line(at(4, 12), at(13, 3));
   } else {
-    MoveToEx(dc, x + 3, y + 3, nullptr);
-    LineTo(dc, x + 13, y + 13);
-    MoveToEx(dc, x + 13, y + 3, nullptr);
-    LineTo(dc, x + 3, y + 13);
+    line(at(3, 3), at(13, 13));
+    line(at(13, 3), at(3, 13));
   }
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldPen);
@@ -390,27 +450,30 @@ class ButtonBinding : public Binding {
     if (pressed) OffsetRect(&r, 1, 1);
     const std::wstring text = Widen(control.caption);
     if (control.glyph != 0) {
-      const int x = text.empty() ? (r.left + r.right - kIconPixels) / 2 : r.left + 8;
-      DrawGlyph(d.hDC, control.glyph, x, (r.top + r.bottom - kIconPixels) / 2);
-      if (!text.empty()) r.left += kIconPixels + 8;
+      const int icon = window_.Px(kIconPixels), gap = window_.Px(8);
+      const int x = text.empty() ? (r.left + r.right - icon) / 2 : r.left + gap;
+      DrawGlyph(d.hDC, control.glyph, x, (r.top + r.bottom - icon) / 2, window_);
+      if (!text.empty()) r.left += icon + gap;
     }
     SetBkMode(d.hDC, TRANSPARENT);
-    SetTextColor(d.hDC, disabled                              ? GetSysColor(COLOR_GRAYTEXT)
-                        : control.font.color == kColorDefault ? GetSysColor(COLOR_BTNTEXT)
-                                                              : ColorOf(control.font.color));
-    HGDIOBJ old = SelectObject(d.hDC, FontOf(control.font));
+    SetTextColor(d.hDC, disabled ? GetSysColor(COLOR_GRAYTEXT)
+                        : control.font.color == kColorDefault || HighContrast()
+                            ? GetSysColor(COLOR_BTNTEXT)
+                            : TextColorOf(control.font.color));
+    HGDIOBJ old = SelectObject(d.hDC, FontOf(control.font, window_.dpi()));
     DrawTextW(d.hDC, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SelectObject(d.hDC, old);
     if (d.itemState & ODS_FOCUS) {
       RECT focus = d.rcItem;
-      InflateRect(&focus, -4, -4);
+      InflateRect(&focus, -window_.Px(4), -window_.Px(4));
       DrawFocusRect(d.hDC, &focus);
     }
   }
 
  protected:
   bool SyncKind(bool) override {
-    SetText(hwnd, control.caption);
+    // A glyph alone is drawn; its name is what screen readers announce.
+    SetText(hwnd, control.caption.empty() ? control.accessibleName : control.caption);
     return false;
   }
 
@@ -453,7 +516,7 @@ class DriveListBinding : public Binding {
   using Binding::Binding;
   void Create(HWND parent, int id) override {
     Control dropped = control;
-    dropped.height += 200;  // the list that drops down
+    dropped.height += kDropPixels;  // the list that drops down
     hwnd =
         MakeChild(WC_COMBOBOXW, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL,
                   0, parent, id, dropped, window_);
@@ -468,16 +531,27 @@ class DriveListBinding : public Binding {
     }
   }
   void MeasureItem(MEASUREITEMSTRUCT& m) override {
-    // The selection field fits the control's height inside the border.
-    m.itemHeight =
-        m.itemID == static_cast<UINT>(-1) ? std::max(control.height - 6, 1) : kIconPixels;
+    m.itemHeight = ItemHeight(static_cast<int>(m.itemID));
+  }
+  void Rescale(const RECT& client) override {
+    for (int item : {-1, 0})
+      SendMessageW(hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(item), ItemHeight(item));
+    Binding::Rescale(client);
   }
   void DrawItem(const DRAWITEMSTRUCT& d) override {
-    if (d.itemID < rows_.size()) DrawRow(d, rows_[d.itemID], false);
+    if (d.itemID < rows_.size()) DrawRow(d, rows_[d.itemID], false, window_);
   }
   std::string ShownText() const override {
     const int index = static_cast<int>(SendMessageW(hwnd, CB_GETCURSEL, 0, 0));
     return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].text : "";
+  }
+
+ private:
+  // The selection field (item -1) fits the control's height inside the
+  // border; the rows fit their icons.
+  int ItemHeight(int item) const {
+    return item == -1 ? std::max(window_.Px(control.height) - window_.Px(6), 1)
+                      : window_.Px(kIconPixels);
   }
 
  protected:
@@ -511,11 +585,13 @@ class FolderListBinding : public Binding {
     if (code == LBN_SELCHANGE) window_.Fire([this, row] { HighlightRow(control, row); });
     if (code == LBN_DBLCLK) window_.Fire([this, row] { OpenRow(control, row); });
   }
-  void MeasureItem(MEASUREITEMSTRUCT& m) override {
-    m.itemHeight = control.itemHeight > 0 ? control.itemHeight : kIconPixels;
+  void MeasureItem(MEASUREITEMSTRUCT& m) override { m.itemHeight = RowHeight(); }
+  void Rescale(const RECT& client) override {
+    SendMessageW(hwnd, LB_SETITEMHEIGHT, 0, RowHeight());
+    Binding::Rescale(client);
   }
   void DrawItem(const DRAWITEMSTRUCT& d) override {
-    if (d.itemID < rows_.size()) DrawRow(d, rows_[d.itemID], true);
+    if (d.itemID < rows_.size()) DrawRow(d, rows_[d.itemID], true, window_);
   }
   std::string ShownText() const override {
     std::string all;
@@ -524,6 +600,9 @@ class FolderListBinding : public Binding {
   }
 
  protected:
+  int RowHeight() const {
+    return window_.Px(control.itemHeight > 0 ? control.itemHeight : kIconPixels);
+  }
   bool SyncKind(bool fresh) override {
     if (fresh || !SameRows(rows_, control.rows)) {
       rows_ = control.rows;
@@ -551,7 +630,8 @@ void ForgetName(HWND w) {
 }
 
 HBRUSH Binding::CtlColor(HDC dc, HWND from) {
-  if (control.font.color != kColorDefault) SetTextColor(dc, ColorOf(control.font.color));
+  if (HighContrast()) return nullptr;  // the system's colours throughout
+  if (control.font.color != kColorDefault) SetTextColor(dc, TextColorOf(control.font.color));
   if (control.transparent) {
     SetBkMode(dc, TRANSPARENT);
     return window_.BackgroundBrush(from);
@@ -575,7 +655,7 @@ RECT Binding::ShownRect() const {
   RECT r;
   GetWindowRect(hwnd, &r);
   MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
-  if (control.kind == ControlKind::DriveList) r.bottom = r.top + control.height;  // closed
+  if (control.kind == ControlKind::DriveList) r.bottom = r.top + window_.Px(control.height);
   return r;
 }
 
@@ -583,11 +663,15 @@ void Binding::SetText(HWND w, const std::string& text) {
   if (Narrow(WindowText(w)) != text) SetWindowTextW(w, Widen(text).c_str());
 }
 
+void Binding::Rescale(const RECT& client) {
+  if (hwnd != nullptr)
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(control.font, window_.dpi())),
+                 TRUE);
+  Sync(false, client);
+}
+
 bool Binding::Sync(bool fresh, const RECT& client) {
-  const RECT place = FillsClientArea(control)
-                         ? client
-                         : RECT{control.left, control.top, control.left + control.width,
-                                control.top + control.height};
+  const RECT place = window_.PlaceOf(control, client);
   if (hwnd == nullptr) {
     // Drawn by the container: redrawn where it was and where it goes.
     const std::string text = control.caption;
@@ -600,13 +684,15 @@ bool Binding::Sync(bool fresh, const RECT& client) {
       drawnText_ = text;
       InvalidateRect(container, &drawnRect_, FALSE);
       window_.BackgroundChanged();
+      SyncKind(fresh);
     }
     return false;
   }
   const RECT now = ShownRect();
   if (!EqualRect(&place, &now))
     SetWindowPos(hwnd, nullptr, place.left, place.top, place.right - place.left,
-                 place.bottom - place.top + (control.kind == ControlKind::DriveList ? 200 : 0),
+                 place.bottom - place.top +
+                     (control.kind == ControlKind::DriveList ? window_.Px(kDropPixels) : 0),
                  SWP_NOZORDER | SWP_NOACTIVATE);
   if ((IsWindowEnabled(hwnd) != FALSE) != control.enabled) EnableWindow(hwnd, control.enabled);
   const bool remade = SyncKind(fresh);

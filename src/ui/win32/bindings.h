@@ -26,6 +26,12 @@ class Binding {
   // Mirrors the control (fresh: the first time); client is the form's
   // client area. True when the item windows were made anew.
   bool Sync(bool fresh, const RECT& client);
+  // The window moved to a monitor of another resolution: fonts and places
+  // at the new one.
+  virtual void Rescale(const RECT& client);
+  // The window that gives assistive tools the text of a control its
+  // container draws; null for the others.
+  virtual HWND Reader() const { return nullptr; }
   // The windows of the control's items (a radio group's buttons), in order.
   virtual std::vector<HWND> Items() const { return {}; }
   // A notification from the control's window, or from its item.

@@ -46,16 +46,22 @@ void RegisterWindowClasses() {
 FormWindow::FormWindow(Form& form, Win32Port& port, HWND owner)
     : form_(form), port_(port), owner_(owner) {
   RegisterWindowClasses();
-  DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  if (form.sizeable) style |= WS_THICKFRAME;
-  if (form.minimizeBox) style |= WS_MINIMIZEBOX;
-  if (form.maximizeBox) style |= WS_MAXIMIZEBOX;
-  RECT frame{0, 0, form.clientWidth, form.clientHeight};
-  AdjustWindowRectEx(&frame, style, FALSE, 0);
-  hwnd_ = CreateWindowExW(0, kFormClass, Widen(form.caption).c_str(), style, CW_USEDEFAULT,
-                          CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, owner,
-                          nullptr, GetModuleHandleW(nullptr), this);
-  if (!form.icon.empty()) {
+  style_ = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  if (form.sizeable) style_ |= WS_THICKFRAME;
+  if (form.minimizeBox) style_ |= WS_MINIMIZEBOX;
+  if (form.maximizeBox) style_ |= WS_MAXIMIZEBOX;
+  // A box's frame: no icon of its own, and a dialog to the window manager.
+  if (form.dialogFrame) {
+    style_ |= WS_POPUP | DS_MODALFRAME;
+    exStyle_ |= WS_EX_DLGMODALFRAME;
+  }
+  // Owned by a window not shown yet (the start-up failure box), it would
+  // have no taskbar button and could hide behind other programs.
+  if (owner != nullptr && !IsWindowVisible(owner)) exStyle_ |= WS_EX_APPWINDOW;
+  hwnd_ = CreateWindowExW(exStyle_, kFormClass, Widen(form.caption).c_str(), style_, CW_USEDEFAULT,
+                          CW_USEDEFAULT, 0, 0, owner, nullptr, GetModuleHandleW(nullptr), this);
+  dpi_ = WindowDpi(owner != nullptr ? owner : hwnd_);
+  if (!form.icon.empty() && !form.dialogFrame) {
     // The program's own icon, the first of its resources.
     for (auto [which, metric] : {std::pair{ICON_BIG, SM_CXICON}, {ICON_SMALL, SM_CXSMICON}}) {
       const int size = GetSystemMetrics(metric);
@@ -64,6 +70,7 @@ FormWindow::FormWindow(Form& form, Win32Port& port, HWND owner)
       if (icon != nullptr) SendMessageW(hwnd_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
     }
   }
+  Layout();
   int id = kFirstId;
   for (const auto& c : form.controls()) {
     bindings_.push_back(MakeBinding(*c, *this));
@@ -74,6 +81,27 @@ FormWindow::FormWindow(Form& form, Win32Port& port, HWND owner)
     id += kIdsPerControl;
   }
   Sync();
+}
+
+void FormWindow::Layout() {
+  RECT frame{0, 0, Px(form_.clientWidth), Px(form_.clientHeight)};
+  if (!form_.outerSize) {
+    // Windows 10 sizes the frame for a given resolution; before it, the
+    // system's is the only one.
+    using Adjust = BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT);
+    static auto* forDpi = reinterpret_cast<Adjust*>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    if (forDpi == nullptr || !forDpi(&frame, style_, FALSE, exStyle_, dpi_))
+      AdjustWindowRectEx(&frame, style_, FALSE, exStyle_);
+  }
+  SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT FormWindow::PlaceOf(const Control& c, const RECT& client) const {
+  if (FillsClientArea(c)) return client;
+  // Edges, not sizes, are scaled: what touches at 96 dpi touches at any.
+  return {Px(c.left), Px(c.top), Px(c.left + c.width), Px(c.top + c.height)};
 }
 
 FormWindow::~FormWindow() {
@@ -125,6 +153,10 @@ void FormWindow::Fire(const std::function<void()>& action) {
 }
 
 void FormWindow::Sync() {
+  // A handler may disable, hide or cover the control that has the focus:
+  // the system would leave the focus nowhere, and the keys with it.
+  int item = -1;
+  Control* focused = Focused(&item);
   syncing_ = true;
   const std::string caption = form_.caption;
   std::wstring shown(GetWindowTextLengthW(hwnd_) + 1, L'\0');
@@ -137,6 +169,8 @@ void FormWindow::Sync() {
   synced_ = true;
   SyncStacking();
   syncing_ = false;
+  const KeyAction kept = FocusKept(form_, focused);
+  if (kept.focus != nullptr) Focus(*kept.focus, kept.item);
 }
 
 void FormWindow::SyncStacking() {
@@ -147,6 +181,11 @@ void FormWindow::SyncStacking() {
   for (const Control* c : order)
     if (HWND w = byControl_.at(c)->hwnd)
       SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // What a container draws lies beneath its windows, and so do the windows
+  // that only give its texts to assistive tools.
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (HWND w = byControl_.at(*it)->Reader())
+      SetWindowPos(w, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   BackgroundChanged();
   RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
@@ -154,8 +193,17 @@ void FormWindow::SyncStacking() {
 void FormWindow::Show() {
   Sync();
   if (!shown_ && form_.centered) {
-    RECT area, frame;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    // On the monitor the user looks at: the owner's, else the mouse's.
+    POINT mouse{};
+    GetCursorPos(&mouse);
+    HMONITOR monitor = owner_ != nullptr && IsWindowVisible(owner_)
+                           ? MonitorFromWindow(owner_, MONITOR_DEFAULTTONEAREST)
+                           : MonitorFromPoint(mouse, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(monitor, &info);
+    const RECT area = info.rcWork;
+    RECT frame;
     GetWindowRect(hwnd_, &frame);
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
     SetWindowPos(hwnd_, nullptr, area.left + (area.right - area.left - width) / 2,
@@ -177,7 +225,8 @@ void FormWindow::Hide() {
 
 void FormWindow::RestoreFocus() {
   int item = -1;
-  if (Binding* b = BindingOfWindow(lastFocus_, &item); b != nullptr && Usable(b->control)) {
+  if (Binding* b = BindingOfWindow(lastFocus_, &item);
+      b != nullptr && Reachable(form_, b->control)) {
     Focus(b->control, item);
     return;
   }
@@ -216,6 +265,16 @@ bool FormWindow::HandleKey(HWND target, Key key) {
   if (!action.used) return false;
   if (action.focus != nullptr)
     Focus(*action.focus, action.item, key == Key::Tab || key == Key::BackTab);
+  Fire(action.run);
+  return true;
+}
+
+bool FormWindow::HandleLetter(HWND target, wchar_t letter, bool alt) {
+  int item = -1;
+  Binding* b = BindingOfWindow(target, &item);
+  const KeyAction action = LetterFor(form_, b != nullptr ? &b->control : nullptr, letter, alt);
+  if (!action.used) return false;
+  if (action.focus != nullptr) Focus(*action.focus);
   Fire(action.run);
   return true;
 }
@@ -346,6 +405,27 @@ LRESULT FormWindow::Proc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
       // The user's close box: the form decides.
       port_.Call([this] { port_.CloseBox(form_); });
       return 0;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another resolution: laid out again for it,
+      // where the system suggests.
+      dpi_ = HIWORD(wp);
+      const RECT& to = *reinterpret_cast<const RECT*>(lp);
+      SetWindowPos(hwnd_, nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      RECT client;
+      GetClientRect(hwnd_, &client);
+      for (auto& b : bindings_) b->Rescale(client);
+      BackgroundChanged();
+      RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+      return 0;
+    }
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+      if (message == WM_SETTINGCHANGE && wp == SPI_SETHIGHCONTRAST)
+        SetHighContrast(SystemHighContrast());
+      BackgroundChanged();
+      RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      break;
     case WM_SIZE: {
       RECT client;
       GetClientRect(hwnd_, &client);

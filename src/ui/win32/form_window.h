@@ -1,8 +1,8 @@
-// One top-level window per form: a native control per control at its pixel
-// place, made and kept in step with the control by the binding of its kind;
-// labels, pictures and bevels are drawn by their container beneath its
-// child windows. What the user does there goes to the form's own rules
-// (forms/input.h): keys never reach the system's dialog manager.
+// One top-level window per form: a native control per control at its place
+// (the layout's pixels scaled to the monitor's resolution), made and kept in
+// step with the control by the binding of its kind; labels, pictures and
+// bevels are drawn by their container beneath its child windows. What the user does there goes to
+// the form's own rules (forms/input.h): keys never reach the system's dialog manager.
 #pragma once
 
 #include <functional>
@@ -21,7 +21,8 @@ class Win32Port;
 class FormWindow {
  public:
   // owner: the window this one belongs to (it stays above it, takes no
-  // taskbar entry of its own); null for the main window.
+  // taskbar entry of its own while the owner has one); null for the main
+  // window.
   FormWindow(Form& form, Win32Port& port, HWND owner);
   ~FormWindow();
   FormWindow(const FormWindow&) = delete;
@@ -32,7 +33,8 @@ class FormWindow {
   HWND owner() const { return owner_; }
   // Mirrors the form's state into the windows.
   void Sync();
-  // Shows the window (centred the first time when the form asks it) and
+  // Shows the window (centred the first time when the form asks it, on the
+  // owner's monitor, else on the mouse's) and
   // gives the focus back to where it was, else to the first stop.
   void Show();
   void Hide();
@@ -48,14 +50,21 @@ class FormWindow {
   // Enter, Escape, Tab and the arrows pressed in target, as the form's
   // rules say; false when the key is left to the control.
   bool HandleKey(HWND target, Key key);
+  // A character typed in target (alt: with Alt held): the buttons' letters.
+  bool HandleLetter(HWND target, wchar_t letter, bool alt);
   // Moves the keyboard focus to control c (item: of a radio group); an
   // edit reached by Tab has its text selected.
   void Focus(const Control& c, int item = -1, bool byTab = false);
   // The control holding the keyboard focus and its item; null when none.
   Control* Focused(int* item) const;
 
-  // For the bindings: the window a control lies in, and a brush that
-  // paints what lies beneath a transparent window.
+  // For the bindings: the window's resolution, a length of the layout and
+  // a control's place at it (client: the window's client area).
+  int dpi() const { return dpi_; }
+  int Px(int v) const { return Scaled(v, dpi_); }
+  RECT PlaceOf(const Control& c, const RECT& client) const;
+  // The window a control lies in, and a brush that paints what lies
+  // beneath a transparent window.
   HWND ContainerOf(const Control& c) const;
   HBRUSH BackgroundBrush(HWND w);
   // Something drawn by a container changed: transparent windows repaint.
@@ -71,6 +80,8 @@ class FormWindow {
   void PaintContainer(HWND container, HDC dc);
   const Control* ControlOfContainer(HWND container) const;
   void SyncStacking();
+  // The window's size, and every control's, at the window's resolution.
+  void Layout();
   // The focus back where it was, else on the first stop.
   void RestoreFocus();
 
@@ -78,6 +89,8 @@ class FormWindow {
   Win32Port& port_;
   HWND owner_;
   HWND hwnd_ = nullptr;
+  DWORD style_ = 0, exStyle_ = 0;
+  int dpi_ = 96;
   std::vector<std::unique_ptr<Binding>> bindings_;  // in the form's order
   std::map<const Control*, Binding*> byControl_;
   std::map<int, Binding*> byId_;

@@ -28,35 +28,40 @@ const char* IconOf(BoxIcon icon) {
   return nullptr;
 }
 
-// The system's font for message boxes.
+// The system's font for message boxes, in the layouts' 96-dpi pixels (the
+// system gives it at its own resolution).
 Font MessageFont() {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   Font f;
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
     f.name = Narrow(metrics.lfMessageFont.lfFaceName);
-    f.pixelHeight = std::abs(metrics.lfMessageFont.lfHeight);
+    f.pixelHeight = MulDiv(std::abs(metrics.lfMessageFont.lfHeight), 96, SystemDpi());
   }
   return f;
 }
 
-SIZE TextSize(const std::string& text, const Font& font) {
-  RECT r{0, 0, kMaxTextWidth, 0};
+// The text's size at dpi, in 96-dpi pixels rounded up: scaled back to dpi
+// the label holds it with the same line breaks.
+SIZE TextSize(const std::string& text, const Font& font, int dpi) {
+  RECT r{0, 0, Scaled(kMaxTextWidth, dpi), 0};
   HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, FontOf(font));
+  HGDIOBJ old = SelectObject(dc, FontOf(font, dpi));
   DrawTextW(dc, Widen(text).c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  return {r.right, r.bottom};
+  const auto back = [dpi](LONG v) { return static_cast<LONG>((v * 96 + dpi - 1) / dpi); };
+  return {back(r.right), back(r.bottom)};
 }
 
 }  // namespace
 
-MessageBoxForm::MessageBoxForm(const BoxRequest& request) : Form("MessageBox") {
+MessageBoxForm::MessageBoxForm(const BoxRequest& request, int dpi) : Form("MessageBox") {
   caption = request.caption;
   font = MessageFont();
   centered = true;
-  const SIZE text = TextSize(request.text, font);
+  dialogFrame = true;
+  const SIZE text = TextSize(request.text, font, dpi);
   const char* icon = IconOf(request.icon);
   const int textLeft = kMargin + (icon != nullptr ? kIcon + kMargin : 0);
   const int bodyHeight = std::max<int>(text.cy, icon != nullptr ? kIcon : 0);

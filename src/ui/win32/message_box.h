@@ -11,7 +11,8 @@ namespace morv {
 
 class MessageBoxForm : public Form {
  public:
-  explicit MessageBoxForm(const BoxRequest& request);
+  // dpi: the resolution it will be shown at, which its text is measured at.
+  MessageBoxForm(const BoxRequest& request, int dpi);
   // The button pressed; 2 when closed from the title bar.
   int answer = kResultCancel;
 };

@@ -96,11 +96,16 @@ void Win32Port::SyncAll() {
 
 void Win32Port::Dispatch(MSG& message) {
   Key key;
-  if (message.message == WM_KEYDOWN && KeyOf(message.wParam, &key)) {
+  const bool keyDown = message.message == WM_KEYDOWN && KeyOf(message.wParam, &key);
+  const bool letter = message.message == WM_CHAR || message.message == WM_SYSCHAR;
+  if (keyDown || letter) {
     HWND root = GetAncestor(message.hwnd, GA_ROOT);
     for (auto& [form, window] : windows_)
       if (window->hwnd() == root) {
-        if (window->HandleKey(message.hwnd, key)) return;
+        if (keyDown && window->HandleKey(message.hwnd, key)) return;
+        if (letter && window->HandleLetter(message.hwnd, static_cast<wchar_t>(message.wParam),
+                                           message.message == WM_SYSCHAR))
+          return;
         break;
       }
   }
@@ -123,7 +128,7 @@ int Win32Port::Run() {
 
 int Win32Port::RunBox(const BoxRequest& request) {
   SyncAll();
-  MessageBoxForm box(request);
+  MessageBoxForm box(request, WindowDpi(Owner()));
   RunModal(box);
   return box.answer;
 }

@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <cmath>
 
 #include "../rendering.h"
 #include "ui/qt/form_window.h"
@@ -51,10 +55,13 @@ class QtRendering : public Rendering {
     Widget(form, name, item)->setFocus();
   }
   void Press(Key key) override {
-    static constexpr Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Left,
-                                       Qt::Key_Up,     Qt::Key_Right,  Qt::Key_Down,
-                                       Qt::Key_Tab,    Qt::Key_Backtab};
+    static constexpr Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Escape,  Qt::Key_Left,
+                                       Qt::Key_Up,     Qt::Key_Right,   Qt::Key_Down,
+                                       Qt::Key_Tab,    Qt::Key_Backtab, Qt::Key_Space};
     QTest::keyClick(Target(), keys[static_cast<int>(key)]);
+  }
+  void Type(char letter, bool alt) override {
+    QTest::keyClick(Target(), letter, alt ? Qt::AltModifier : Qt::NoModifier);
   }
   void TypeOver(const std::string& text) override {
     QTest::keyClick(Target(), Qt::Key_A, Qt::ControlModifier);
@@ -83,8 +90,15 @@ class QtRendering : public Rendering {
   }
   Rect PlaceOf(Form& form, const std::string& name) override {
     const QWidget* w = Widget(form, name);
-    const QRect r = name.empty() ? w->rect() : w->geometry();
-    return {r.x(), r.y(), r.width(), r.height()};
+    return Pixels(w, name.empty() ? w->rect() : w->geometry());
+  }
+  Rect FrameOf(Form& form) override {
+    const QWidget* w = Widget(form, "");
+    return Pixels(w, QRect(QPoint(0, 0), w->frameGeometry().size()));
+  }
+  int FontPixels(Form& form, const std::string& name) override {
+    const QWidget* w = Widget(form, name);
+    return static_cast<int>(std::lround(w->font().pixelSize() * w->devicePixelRatioF()));
   }
   bool Above(Form& form, const std::string& upper, const std::string& lower) override {
     QWidget* a = Widget(form, upper);
@@ -108,6 +122,59 @@ class QtRendering : public Rendering {
     QWidget* w = form != nullptr ? Widget(*form, "") : QApplication::activeModalWidget();
     return w != nullptr && w->parentWidget() == Widget(owner, "");
   }
+  bool OnTaskbar(Form* form) override {
+    // A window no other one is transient for, and no tool window.
+    QWidget* w = form != nullptr ? Widget(*form, "") : QApplication::activeModalWidget();
+    return w->windowHandle() != nullptr && w->windowHandle()->transientParent() == nullptr &&
+           w->windowType() != Qt::Tool;
+  }
+  bool BoxFrame(Form* form) override {
+    QWidget* w = form != nullptr ? Widget(*form, "") : QApplication::activeModalWidget();
+    const Qt::WindowFlags flags = w->windowFlags();
+    return w->windowType() == Qt::Dialog &&
+           !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) &&
+           w->windowIcon().isNull();
+  }
+  std::vector<std::string> ReadableTexts(Form* form) override {
+    // What screen readers are given: the accessible names of what is shown.
+    std::vector<std::string> texts;
+    QWidget* w = form != nullptr ? Widget(*form, "") : QApplication::activeModalWidget();
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* a) {
+      if (a == nullptr || a->state().invisible) return;
+      const QString name = a->text(QAccessible::Name);
+      if (!name.isEmpty()) texts.push_back(name.toStdString());
+      for (int i = 0; i < a->childCount(); ++i) walk(a->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(w));
+    return texts;
+  }
+  void SetHighContrast(bool on) override {
+    // As the desktop's high-contrast theme gives it: white on black.
+    if (on) {
+      saved_ = QApplication::palette();
+      QPalette black;
+      for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        black.setColor(role, Qt::black);
+      for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        black.setColor(role, Qt::white);
+      black.setColor(QPalette::Highlight, Qt::cyan);
+      black.setColor(QPalette::HighlightedText, Qt::black);
+      QApplication::setPalette(black);
+    } else {
+      QApplication::setPalette(saved_);
+    }
+    port_.SetHighContrast(on);
+  }
+  std::set<uint32_t> Colours(Form& form, const std::string& name) override {
+    // The window drawn where the control lies, as the screen shows it.
+    QWidget* w = Widget(form, name);
+    QWidget* top = w->window();
+    const QImage image = top->grab(QRect(w->mapTo(top, QPoint(0, 0)), w->size())).toImage();
+    std::set<uint32_t> colours;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y) & 0xFFFFFF);
+    return colours;
+  }
 
  private:
   QWidget* Widget(Form& form, const std::string& name, int item = -1) {
@@ -129,8 +196,17 @@ class QtRendering : public Rendering {
     return top->focusWidget();
   }
 
+  // A rectangle of w's, in the screen's pixels: its edges scaled.
+  static Rect Pixels(const QWidget* w, const QRect& r) {
+    const qreal ratio = w->devicePixelRatioF();
+    const auto px = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+    return {px(r.x()), px(r.y()), px(r.x() + r.width()) - px(r.x()),
+            px(r.y() + r.height()) - px(r.y())};
+  }
+
   QtPort port_;
   QWidget* main_ = nullptr;
+  QPalette saved_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 # prefix $WINEPREFIX (one of the project's, made by scripts/wine-prefix.sh).
 # Puts back drive D: afterwards and ends the X server and the prefix's Wine
 # server; what the installer made, install_driver removes by name.
+# MORV_TEST_DPI sets the display's resolution for the run (96 by default).
 #   run-installer.sh <source folder> <install_driver.exe> <mode> <INSTALL.EXE> [unzipped archive | picture folder]
 set -euo pipefail
 source=$1 driver=$2 mode=$3 program=$4 extra=${5:-}
@@ -14,11 +15,15 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
 # What the prefix turns into a Windows path: its Z: drive is /.
 windows() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
 
+source "$source/scripts/lib/wine-dpi.sh"
+dpi=${MORV_TEST_DPI:-96}
+size=$((1024 * dpi / 96))x$((768 * dpi / 96))
 work=$(mktemp -d)
 old_d=$(readlink "$prefix/dosdevices/d:" 2>/dev/null || true)
 xvfb=""
 cleanup() {
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  wine_dpi_restore || true
   wineserver -k 2>/dev/null || true
   rm -f "$prefix/dosdevices/d:"
   [ -z "$old_d" ] || ln -s "$old_d" "$prefix/dosdevices/d:"
@@ -43,9 +48,10 @@ wineserver -k 2>/dev/null || true
 wineserver -w
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
+wine_dpi "$dpi"
 
 # An X server on a free display, which the server itself tells.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${size}x24" 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
@@ -55,7 +61,7 @@ args=("$(windows "$program")" "$(windows "$work/result")")
 [ -z "$extra" ] || args+=("$(windows "$extra")")
 # A desktop of its own: the programs on it are placed, activated and given
 # the keyboard by Wine itself, as Windows does, whatever the X server has.
-wine explorer "/desktop=morv-$mode-$$,1024x768" "$(windows "$driver")" "$mode" "${args[@]}"
+wine explorer "/desktop=morv-$mode-$$,$size" "$(windows "$driver")" "$mode" "${args[@]}"
 [ -f "$work/result" ] || { echo "install_driver left no result" >&2; exit 1; }
 cat "$work/result"
 [ "$(cat "$work/result")" = passed ]

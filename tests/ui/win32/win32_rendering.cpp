@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "../rendering.h"
 #include "ui/win32/form_window.h"
@@ -40,8 +42,17 @@ class Win32Rendering : public Rendering {
  public:
   explicit Win32Rendering(const std::string& title) : port_(title) {}
   UiPort& port() override { return port_; }
-  void Bind(Form& form) override { port_.Bind(form); }
-  void Unbind(Form& form) override { port_.Unbind(form); }
+  void Bind(Form& form) override {
+    port_.Bind(form);
+    forms_.push_back(&form);
+  }
+  void Unbind(Form& form) override {
+    port_.Unbind(form);
+    forms_.erase(std::remove(forms_.begin(), forms_.end(), &form), forms_.end());
+  }
+  ~Win32Rendering() override {
+    if (!saved_.empty()) SetHighContrast(false);
+  }
   void SyncAll() override { port_.SyncAll(); }
   void Later(std::function<void()> action) override {
     g_later[SetTimer(nullptr, 0, 0, RunLater)] = std::move(action);
@@ -63,18 +74,34 @@ class Win32Rendering : public Rendering {
     Of(form).Focus(BindingOf(form, name).control, item);
   }
   void Press(Key key) override {
-    static constexpr WPARAM keys[] = {VK_RETURN, VK_ESCAPE, VK_LEFT, VK_UP,
-                                      VK_RIGHT,  VK_DOWN,   VK_TAB,  VK_TAB};
+    static constexpr WPARAM keys[] = {VK_RETURN, VK_ESCAPE, VK_LEFT, VK_UP,   VK_RIGHT,
+                                      VK_DOWN,   VK_TAB,    VK_TAB,  VK_SPACE};
     // The port reads Shift from the keyboard's state, as the queue leaves it.
     BYTE state[256];
     GetKeyboardState(state);
     const BYTE shift = state[VK_SHIFT];
     state[VK_SHIFT] = key == Key::BackTab ? 0x80 : 0;
     SetKeyboardState(state);
-    MSG message{Target(), WM_KEYDOWN, keys[static_cast<int>(key)], 1, 0, {}};
+    HWND target = Target();
+    MSG message{target, WM_KEYDOWN, keys[static_cast<int>(key)], 1, 0, {}};
     port_.Dispatch(message);
+    // A button acts when its key comes up.
+    if (key == Key::Space && IsWindow(target)) {
+      MSG up{target, WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0000001u), 0, {}};
+      port_.Dispatch(up);
+    }
     state[VK_SHIFT] = shift;
     SetKeyboardState(state);
+  }
+  void Type(char letter, bool alt) override {
+    // As the queue brings a key once translated; bit 29: Alt was down.
+    MSG message{Target(),
+                static_cast<UINT>(alt ? WM_SYSCHAR : WM_CHAR),
+                static_cast<WPARAM>(letter),
+                alt ? LPARAM{1 << 29} + 1 : 1,
+                0,
+                {}};
+    port_.Dispatch(message);
   }
   void TypeOver(const std::string& text) override {
     HWND w = Target();
@@ -108,6 +135,16 @@ class Win32Rendering : public Rendering {
       r = BindingOf(form, name).ShownRect();
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
   }
+  Rect FrameOf(Form& form) override {
+    RECT r{};
+    GetWindowRect(Of(form).hwnd(), &r);
+    return {0, 0, r.right - r.left, r.bottom - r.top};
+  }
+  int FontPixels(Form& form, const std::string& name) override {
+    auto font = reinterpret_cast<HFONT>(SendMessageW(Window(form, name), WM_GETFONT, 0, 0));
+    LOGFONTW f{};
+    return font != nullptr && GetObjectW(font, sizeof f, &f) ? std::abs(f.lfHeight) : 0;
+  }
   bool Above(Form& form, const std::string& upper, const std::string& lower) override {
     const HWND below = Window(form, lower);
     for (HWND w = GetWindow(Window(form, upper), GW_HWNDNEXT); w != nullptr;
@@ -130,6 +167,80 @@ class Win32Rendering : public Rendering {
     HWND w = form != nullptr ? Of(*form).hwnd() : GetActiveWindow();
     return w != nullptr && GetWindow(w, GW_OWNER) == Of(owner).hwnd();
   }
+  bool OnTaskbar(Form* form) override {
+    // The shell's rule: unowned, or asking for a button, and no tool window.
+    HWND w = form != nullptr ? Of(*form).hwnd() : GetActiveWindow();
+    const LONG_PTR ex = GetWindowLongPtrW(w, GWL_EXSTYLE);
+    return (GetWindow(w, GW_OWNER) == nullptr || (ex & WS_EX_APPWINDOW) != 0) &&
+           (ex & WS_EX_TOOLWINDOW) == 0;
+  }
+  bool BoxFrame(Form* form) override {
+    HWND w = form != nullptr ? Of(*form).hwnd() : GetActiveWindow();
+    const LONG_PTR style = GetWindowLongPtrW(w, GWL_STYLE);
+    const LONG_PTR ex = GetWindowLongPtrW(w, GWL_EXSTYLE);
+    return (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) == 0 && (ex & WS_EX_DLGMODALFRAME) != 0 &&
+           SendMessageW(w, WM_GETICON, ICON_SMALL, 0) == 0 &&
+           SendMessageW(w, WM_GETICON, ICON_BIG, 0) == 0;
+  }
+  std::vector<std::string> ReadableTexts(Form* form) override {
+    // What the system's accessibility proxies read: the visible windows' texts.
+    std::vector<std::string> texts;
+    HWND w = form != nullptr ? Of(*form).hwnd() : GetActiveWindow();
+    EnumChildWindows(
+        w,
+        [](HWND child, LPARAM all) CALLBACK -> BOOL {
+          wchar_t text[512] = {};
+          if (IsWindowVisible(child) && GetWindowTextW(child, text, 512) > 0)
+            reinterpret_cast<std::vector<std::string>*>(all)->push_back(Narrow(text));
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+  }
+  void SetHighContrast(bool on) override {
+    // Wine keeps no high-contrast mode: the scheme is set, and the mode
+    // given to the rendering as the system would tell it.
+    static const int kElements[] = {COLOR_WINDOW,  COLOR_WINDOWTEXT,    COLOR_BTNFACE,
+                                    COLOR_BTNTEXT, COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT};
+    static const COLORREF kBlack[] = {RGB(0, 0, 0),       RGB(255, 255, 255), RGB(0, 0, 0),
+                                      RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 255, 255)};
+    if (on && saved_.empty()) {
+      for (int e : kElements) saved_.push_back(GetSysColor(e));
+      SetSysColors(6, kElements, kBlack);
+    } else if (!on && !saved_.empty()) {
+      SetSysColors(6, kElements, saved_.data());
+      saved_.clear();
+    }
+    morv::SetHighContrast(on);
+    for (auto* form : forms_) Refresh(*form);
+  }
+  std::set<uint32_t> Colours(Form& form, const std::string& name) override {
+    // What the screen shows there.
+    Binding& b = BindingOf(form, name);
+    RECT r = b.ShownRect();
+    MapWindowPoints(b.hwnd != nullptr ? GetParent(b.hwnd) : Of(form).ContainerOf(b.control),
+                    nullptr, reinterpret_cast<POINT*>(&r), 2);
+    RedrawWindow(Of(form).hwnd(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    std::set<uint32_t> colours;
+    for (int i = 0; i < width * height; ++i)
+      colours.insert(static_cast<const uint32_t*>(bits)[i] & 0xFFFFFF);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return colours;
+  }
 
  private:
   FormWindow& Of(Form& form) {
@@ -146,6 +257,12 @@ class Win32Rendering : public Rendering {
     Binding& b = BindingOf(form, name);
     return item < 0 ? b.hwnd : b.Items().at(static_cast<size_t>(item));
   }
+  void Refresh(Form& form) {
+    FormWindow& w = Of(form);
+    w.BackgroundChanged();
+    RedrawWindow(w.hwnd(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  }
   static HWND Target() {
     HWND w = GetFocus();
     if (w == nullptr) throw std::runtime_error("no focus");
@@ -153,6 +270,8 @@ class Win32Rendering : public Rendering {
   }
 
   Win32Port port_;
+  std::vector<Form*> forms_;
+  std::vector<COLORREF> saved_;
 };
 
 }  // namespace
