@@ -24,11 +24,18 @@ fi
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
   # Wine runs 32-bit programs with its i386 half.
   dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  source scripts/lib/apt-install.sh
+  if ! apt_install "${missing[@]}"; then
+    # Wine's 32-bit half needs the mirror's i386 indexes, the ones a mirror
+    # caught mid-sync serves broken: the rest is still installed, and the
+    # i686 tests are said below not to have run.
+    rest=()
+    for p in "${missing[@]}"; do [ "$p" = wine32:i386 ] || rest+=("$p"); done
+    [ ${#rest[@]} -lt ${#missing[@]} ] || exit 1
+    apt_install "${rest[@]}"
+  fi
 fi
 
 builds=(build-win64:x86_64 build-win32:i686)
@@ -50,6 +57,7 @@ export TZ=Europe/Paris
 # off, so that a test leaves nothing behind.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 source scripts/lib/empty-home.sh
+source scripts/lib/apt-install.sh
 # What the tests made at the root of C: or on the desktop they remove
 # themselves, by name: anything new there after them is a fault.
 tops() { ls -A "$WINEPREFIX/drive_c" "$WINEPREFIX/drive_c/users/$(id -un)/Desktop"; }
@@ -72,6 +80,10 @@ run_tests() {
 status=0
 for b in "${builds[@]}"; do
   build=${b%%:*}
+  if [ "${b##*:}" = i686 ] && ! wine32_installed; then
+    echo "NOT RUN: the i686 tests: Wine's 32-bit half (wine32:i386) is not installed" >&2
+    continue
+  fi
   export WINEPREFIX="$PWD/$build/wine"
   with_empty_home run_tests || status=1
 done

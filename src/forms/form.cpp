@@ -1,6 +1,7 @@
 #include "forms/form.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 namespace morv {
@@ -30,6 +31,20 @@ const Control* Form::Find(const std::string& name) const {
   for (const auto& c : controls_)
     if (c->name == name) return c.get();
   return nullptr;
+}
+
+std::vector<Control*> Form::ContainersFirst() const {
+  std::vector<Control*> order;
+  std::set<const Control*> placed;
+  // A pass per level of nesting: the forms hold a few.
+  while (order.size() < controls_.size()) {
+    for (const auto& c : controls_)
+      if (!placed.count(c.get()) && (c->parent == nullptr || placed.count(c->parent))) {
+        order.push_back(c.get());
+        placed.insert(c.get());
+      }
+  }
+  return order;
 }
 
 static std::vector<std::unique_ptr<Control>>::iterator Locate(

@@ -142,6 +142,10 @@ class Form {
 
   // Controls in stacking order, bottom first.
   const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+  // The same with every container before what it holds (a panel brought
+  // to the front comes after its children in stacking order): the order
+  // windows are made in.
+  std::vector<Control*> ContainersFirst() const;
   void BringToFront(Control& c);
   void SendToBack(Control& c);
   // Stacking position among its siblings (0 is the bottom).

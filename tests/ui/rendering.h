@@ -3,9 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -74,8 +74,9 @@ class Rendering {
   // Turns the system's high-contrast mode on, black with white text, or
   // back to the colours it had.
   virtual void SetHighContrast(bool on) = 0;
-  // The colours (0xRRGGBB) painted where a control lies.
-  virtual std::set<uint32_t> Colours(Form& form, const std::string& name) = 0;
+  // The colours (0xRRGGBB) painted where a control lies, with the number
+  // of pixels of each.
+  virtual std::map<uint32_t, int> Colours(Form& form, const std::string& name) = 0;
 };
 
 // The rendering under test, over a port of its own titled title.

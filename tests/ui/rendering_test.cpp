@@ -26,6 +26,23 @@ bool Holds(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// The colour most of a control shows (its background), and whether the
+// other, its text, shows too.
+uint32_t Background(const std::map<uint32_t, int>& colours) {
+  auto most = std::max_element(colours.begin(), colours.end(),
+                               [](auto& a, auto& b) { return a.second < b.second; });
+  return most == colours.end() ? 0xFF000000u : most->first;
+}
+// Smoothed text may show no pixel of its exact colour: one near it will do.
+bool Reads(const std::map<uint32_t, int>& colours, uint32_t background, uint32_t text) {
+  auto near = [text](const auto& c) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((c.first >> shift) & 0xFF) - int((text >> shift) & 0xFF)) > 64) return false;
+    return true;
+  };
+  return Background(colours) == background && std::any_of(colours.begin(), colours.end(), near);
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() { ui->Bind(mf); }
@@ -228,12 +245,17 @@ TEST_F(MainWindowTest, EveryTextReadAndSeenUnderHighContrast) {
   for (const char* text : {"Logiciels à installer", "T_VOLARE", "Tous CD", kReadyText})
     EXPECT_TRUE(Holds(read, text)) << text;
 
-  // The layout's own colours: white on the system's window-text colour.
-  EXPECT_TRUE(ui->Colours(mf, "lb7").count(0xFFFFFF));
+  // The layout's own colours: white on the system's window-text colour,
+  // black here; under high contrast, white text on black, whether the mode
+  // comes while the window is shown or was there before it.
+  EXPECT_TRUE(Reads(ui->Colours(mf, "lb7"), 0x000000, 0xFFFFFF));
   ui->SetHighContrast(true);
-  const std::set<uint32_t> contrast = ui->Colours(mf, "lb7");
+  EXPECT_TRUE(Reads(ui->Colours(mf, "lb7"), 0x000000, 0xFFFFFF));
+  ui->Unbind(mf);
+  ui->Bind(mf);
+  ui->port().ShowForm(mf);
+  EXPECT_TRUE(Reads(ui->Colours(mf, "lb7"), 0x000000, 0xFFFFFF));
   ui->SetHighContrast(false);
-  EXPECT_TRUE(contrast.count(0x000000) && contrast.count(0xFFFFFF));
 }
 
 class FolderDialogTest : public ::testing::Test {
@@ -295,7 +317,7 @@ TEST_F(FolderDialogTest, EnterPressesTheFocusedButtonAndEscapeIsIgnored) {
 TEST_F(FolderDialogTest, TheFolderListReadableUnderHighContrast) {
   ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\X"));
   fsave.SetFolder("C:\\MORVANTEC\\X\\");
-  std::set<uint32_t> normal, contrast;
+  std::map<uint32_t, int> normal, contrast;
   ui->Later([&] {
     normal = ui->Colours(fsave, "repe");
     ui->SetHighContrast(true);
@@ -304,9 +326,9 @@ TEST_F(FolderDialogTest, TheFolderListReadableUnderHighContrast) {
     ui->Click(fsave, "btAN");
   });
   ui->port().ShowModal(fsave);
-  // White rows as laid out; under high contrast black, with white text.
-  EXPECT_TRUE(normal.count(0xFFFFFF));
-  EXPECT_TRUE(contrast.count(0x000000) && contrast.count(0xFFFFFF));
+  // Black text on white rows as laid out; under high contrast white on black.
+  EXPECT_TRUE(Reads(normal, 0xFFFFFF, 0x000000));
+  EXPECT_TRUE(Reads(contrast, 0x000000, 0xFFFFFF));
 }
 
 TEST_F(FolderDialogTest, ARowClickedIsHighlightedAndEnterOpensIt) {

@@ -32,10 +32,10 @@ FormWindow::FormWindow(Form& form, QtPort& port, QWidget* owner)
   } else {
     setFixedSize(form.clientWidth, form.clientHeight);
   }
-  for (const auto& c : form.controls()) {
+  for (Control* c : form.ContainersFirst()) {
     QWidget* parent = c->parent ? byControl_.at(c->parent)->widget : this;
     bindings_.push_back(MakeBinding(*c, parent, *this));
-    byControl_[c.get()] = bindings_.back().get();
+    byControl_[c] = bindings_.back().get();
   }
   Restyle();
   Sync();

@@ -59,7 +59,7 @@ class FormWindow : public QDialog {
 
   Form& form_;
   QtPort& port_;
-  std::vector<std::unique_ptr<Binding>> bindings_;  // in the form's order
+  std::vector<std::unique_ptr<Binding>> bindings_;  // containers first
   std::map<const Control*, Binding*> byControl_;
   std::vector<const Control*> lastOrder_;
   bool synced_ = false;

@@ -72,10 +72,10 @@ FormWindow::FormWindow(Form& form, Win32Port& port, HWND owner)
   }
   Layout();
   int id = kFirstId;
-  for (const auto& c : form.controls()) {
+  for (Control* c : form.ContainersFirst()) {
     bindings_.push_back(MakeBinding(*c, *this));
     Binding* b = bindings_.back().get();
-    byControl_[c.get()] = b;
+    byControl_[c] = b;
     byId_[id] = b;
     b->Create(ContainerOf(*c), id);
     id += kIdsPerControl;

@@ -91,7 +91,7 @@ class FormWindow {
   HWND hwnd_ = nullptr;
   DWORD style_ = 0, exStyle_ = 0;
   int dpi_ = 96;
-  std::vector<std::unique_ptr<Binding>> bindings_;  // in the form's order
+  std::vector<std::unique_ptr<Binding>> bindings_;  // containers first
   std::map<const Control*, Binding*> byControl_;
   std::map<int, Binding*> byId_;
   std::vector<const Control*> lastOrder_;

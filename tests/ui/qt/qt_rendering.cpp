@@ -165,14 +165,14 @@ class QtRendering : public Rendering {
     }
     port_.SetHighContrast(on);
   }
-  std::set<uint32_t> Colours(Form& form, const std::string& name) override {
+  std::map<uint32_t, int> Colours(Form& form, const std::string& name) override {
     // The window drawn where the control lies, as the screen shows it.
     QWidget* w = Widget(form, name);
     QWidget* top = w->window();
     const QImage image = top->grab(QRect(w->mapTo(top, QPoint(0, 0)), w->size())).toImage();
-    std::set<uint32_t> colours;
+    std::map<uint32_t, int> colours;
     for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y) & 0xFFFFFF);
+      for (int x = 0; x < image.width(); ++x) ++colours[image.pixel(x, y) & 0xFFFFFF];
     return colours;
   }
 

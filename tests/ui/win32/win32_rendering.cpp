@@ -214,7 +214,7 @@ class Win32Rendering : public Rendering {
     morv::SetHighContrast(on);
     for (auto* form : forms_) Refresh(*form);
   }
-  std::set<uint32_t> Colours(Form& form, const std::string& name) override {
+  std::map<uint32_t, int> Colours(Form& form, const std::string& name) override {
     // What the screen shows there.
     Binding& b = BindingOf(form, name);
     RECT r = b.ShownRect();
@@ -232,9 +232,9 @@ class Win32Rendering : public Rendering {
     HGDIOBJ old = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
     GdiFlush();
-    std::set<uint32_t> colours;
+    std::map<uint32_t, int> colours;
     for (int i = 0; i < width * height; ++i)
-      colours.insert(static_cast<const uint32_t*>(bits)[i] & 0xFFFFFF);
+      ++colours[static_cast<const uint32_t*>(bits)[i] & 0xFFFFFF];
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
