@@ -6,10 +6,13 @@
 apt_install() {
   local sudo="" try
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  [ $# -gt 0 ] || return 0
   echo "Installing: $*"
   for try in 1 2 3; do
-    if $sudo apt-get update -qq &&
-      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@"; then
+    # One index served broken leaves the others usable: its packages only
+    # fail to install.
+    $sudo apt-get update -qq || true
+    if DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@"; then
       return 0
     fi
     [ "$try" = 3 ] || { echo "apt failed; trying again in 30 s ($try/3)" >&2; sleep 30; }
