@@ -9,6 +9,7 @@
 #include "installer/file_copy.h"
 #include "installer/folders.h"
 #include "installer/mfp.h"
+#include "installer/pacer.h"
 #include "installer/usave.h"
 
 namespace morv {
@@ -327,7 +328,12 @@ void InstallRun(TMF& mf, RunState& run) {
       if (mf.Box(p.code).checked) selected.push_back(&p);
 
     mf.CountList.clear();
-    for (const Product* p : selected) CountProductFiles(mf, p->code);
+    // Flat editions are counted folder by folder: the window paints between.
+    Pacer pacer(s);
+    for (const Product* p : selected) {
+      CountProductFiles(mf, p->code);
+      pacer.Step();
+    }
     if (mf.CountList.empty()) {
       mf.ShowEmptySource();
       return;
