@@ -133,6 +133,8 @@ class Form {
   // focused button always takes Enter itself. Null: the key means nothing.
   Control* defaultButton = nullptr;
   Control* cancelButton = nullptr;
+  // Where the focus goes when the window first shows; null: the first stop.
+  Control* firstFocus = nullptr;
 
   // Adds a control on top of its siblings.
   Control& Add(const std::string& name, ControlKind kind, Control* parent, int left, int top,

@@ -10,7 +10,7 @@ int ScriptedPort::RunBox(const BoxRequest& request) {
   } else if (onBox) {
     result = onBox(request);
   } else {
-    result = DefaultButton(request.buttons);
+    result = DefaultButton(request);
   }
   boxes.push_back({request, result});
   return result;

@@ -113,12 +113,20 @@ int EscapeButton(BoxButtons buttons) {
     case BoxButtons::YesNo:
       return kResultNo;
     case BoxButtons::AbortRetryIgnore:
-      return kResultAbort;
+      return 0;
     case BoxButtons::OkCancel:
     case BoxButtons::YesNoCancel:
       return kResultCancel;
   }
   return kResultCancel;
+}
+
+int DefaultButton(const BoxRequest& request) {
+  return request.defaultResult != 0 ? request.defaultResult : DefaultButton(request.buttons);
+}
+
+int CloseBoxResult(BoxButtons buttons) {
+  return buttons == BoxButtons::AbortRetryIgnore ? kResultAbort : kResultCancel;
 }
 
 int InformationBox(UiPort& ui, const std::string& text, BoxButtons buttons) {

@@ -34,6 +34,7 @@ struct BoxRequest {
   std::string caption;
   BoxIcon icon = BoxIcon::None;
   BoxButtons buttons = BoxButtons::Ok;
+  int defaultResult = 0;  // the button Enter presses; 0: the set's own
 };
 
 enum class Cursor { Default, HourGlass };
@@ -110,11 +111,16 @@ struct BoxButton {
 // A message box's buttons, left to right.
 std::vector<BoxButton> ButtonsOf(BoxButtons buttons);
 // The button a message box presses for Enter when no other has the focus,
-// and which has the focus as the box opens: OK when present, else Yes; and
-// the one Escape presses: Cancel, else No, else OK (Abort in the
-// abort-retry-ignore set).
+// and which has the focus as the box opens: OK when present, else Yes, else
+// Abort; and the one Escape presses: Cancel, else No, else OK (none in the
+// abort-retry-ignore set, as in Windows: 0).
 int DefaultButton(BoxButtons buttons);
 int EscapeButton(BoxButtons buttons);
+// The request's own default, else its set's.
+int DefaultButton(const BoxRequest& request);
+// What closing a box from its title bar answers: 2, or Abort where the set
+// has no Cancel button to stand for it.
+int CloseBoxResult(BoxButtons buttons);
 
 // The general error box text: a full stop is added when the text has none.
 std::string ErrorBoxText(const std::string& text);

@@ -65,14 +65,53 @@ void AppendEditionFiles(const Services& s, const Product& p, StringList& list, s
   if (p.sharedFolder != nullptr) AppendFiles(s, SourceRoot + "\\" + p.sharedFolder, list);
 }
 
-// A source folder that is there but cannot be read (the medium taken out
-// after counting) is told at the end; an absent one is no edition here.
-bool NoteUnreadable(Platform& sys, RunState& run, const std::string& folder) {
+// Why a source folder that is there cannot be read (the medium taken out
+// after counting); 0 when it can, or is absent: no edition here.
+uint32_t ReadFailure(Platform& sys, const std::string& folder) {
   uint32_t attributes = 0;
   const Status s = sys.GetAttributes(NormalizePath(folder), &attributes);
-  if (s.ok() || s.code() == kErrorFileNotFound || s.code() == kErrorPathNotFound) return false;
-  run.problems.push_back(NormalizePath(folder) + " : " + InOutProblemText(s.code()));
-  return true;
+  if (s.ok() || s.code() == kErrorFileNotFound || s.code() == kErrorPathNotFound) return 0;
+  return s.code();
+}
+
+// Such a folder is told at the end.
+void NoteUnreadable(RunState& run, const std::string& folder, uint32_t code) {
+  run.problems.push_back(NormalizePath(folder) + " : " + InOutProblemText(code));
+}
+
+// What the user can mend at the drive: no disc, a dirty or scratched one,
+// a drive that went away.
+bool MediumFailure(uint32_t code) {
+  return code == kErrorNotReady || code == kErrorCrc || code == kErrorIoDevice ||
+         code == kErrorDeviceNotConnected;
+}
+
+// After such a failure on path, whether to read it again: the user says
+// Réessayer; Ignorer goes on without it; Abandonner stops the run as
+// "Annuler" does. Other failures are only listed.
+bool ReadAgain(UiPort& ui, RunState& run, const std::string& path, uint32_t code) {
+  if (!MediumFailure(code)) return false;
+  // "D:" and what is on it; a share stands for the drive.
+  const std::string full = NormalizePath(path);
+  const size_t root =
+      full.size() > 2 && full[1] == ':' ? 2 : full.find('\\', full.find('\\', 2) + 1);
+  const std::string drive = full.substr(0, root);
+  const std::string inside = root < full.size() ? full.substr(root + 1) : "";
+  BoxRequest box{"Impossible de lire « " + inside + " » sur le disque du lecteur " + drive + " (" +
+                     ErrorReason(code) +
+                     "). Vérifiez que le disque est dans le lecteur et qu'il est propre, puis "
+                     "cliquez sur Réessayer.",
+                 ui.ApplicationTitle(), BoxIcon::Warning, BoxButtons::AbortRetryIgnore,
+                 kResultRetry};
+  switch (ui.ShowBox(box)) {
+    case kResultRetry:
+      return true;
+    case kResultAbort:
+      run.stopRequested = true;
+      throw RunStopped{};
+    default:
+      return false;
+  }
 }
 
 void NoteFolderNotCreated(RunState& run, const std::string& productName, const TMF& mf) {
@@ -87,9 +126,11 @@ bool CopyListedFile(TMF& mf, RunState& run, const std::string& path) {
     return false;
   }
   mf.lb6.caption = path;
-  const Status s =
-      CopyOneFile(mf.services(), FileNameOfPath(path), NormalizePath(FolderOfPath(path)),
-                  NormalizePath(mf.DestDir + "\\"), &mf);
+  Status s;
+  do {
+    s = CopyOneFile(mf.services(), FileNameOfPath(path), NormalizePath(FolderOfPath(path)),
+                    NormalizePath(mf.DestDir + "\\"), &mf);
+  } while (!s.ok() && ReadAgain(mf.services().ui, run, path, s.code()));
   if (!s.ok()) {
     run.problems.push_back(path + " : " + InOutProblemText(s.code()));
     return false;
@@ -219,14 +260,25 @@ void GatherProductFiles(TMF& mf, RunState& run, int code) {
   const Product& p = *FindProduct(code);
   CurrentProductName = p.displayName;
   DestFolderName = DefaultDestFolderName(code, SuiteMarker);
-  mf.CopyList.clear();
-  run.ownFileCount = 0;
-  try {
-    AppendEditionFiles(s, p, mf.CopyList, &run.ownFileCount);
-  } catch (const std::exception&) {
+  while (true) {
+    mf.CopyList.clear();
+    run.ownFileCount = 0;
+    try {
+      AppendEditionFiles(s, p, mf.CopyList, &run.ownFileCount);
+      return;
+    } catch (const std::exception&) {
+    }
     // A missing shared folder keeps the edition's own files.
-    if (!NoteUnreadable(s.sys, run, SourceRoot + "\\" + p.displayName) && p.sharedFolder != nullptr)
-      NoteUnreadable(s.sys, run, SourceRoot + "\\" + p.sharedFolder);
+    std::string folder = SourceRoot + "\\" + p.displayName;
+    uint32_t code = ReadFailure(s.sys, folder);
+    if (code == 0 && p.sharedFolder != nullptr) {
+      folder = SourceRoot + "\\" + p.sharedFolder;
+      code = ReadFailure(s.sys, folder);
+    }
+    if (code == 0) return;
+    if (ReadAgain(s.ui, run, folder, code)) continue;
+    NoteUnreadable(run, folder, code);
+    return;
   }
 }
 
@@ -270,10 +322,18 @@ void InstallTreeProduct(TMF& mf, RunState& run, const std::string& name) {
   run.installedFolder.clear();
   run.brought.clear();
   try {
-    TreeFileList.clear();
     mf.DestDir = NormalizePath(DefaultFolderFor(name));
-    ListTree(s, NormalizePath(SourceRoot + "\\" + name), TreeFileList, mf.DirList);
-    if (TreeFileList.empty()) NoteUnreadable(s.sys, run, SourceRoot + "\\" + name);
+    const std::string root = SourceRoot + "\\" + name;
+    while (true) {
+      TreeFileList.clear();
+      ListTree(s, NormalizePath(root), TreeFileList, mf.DirList);
+      const uint32_t code = TreeFileList.empty() ? ReadFailure(s.sys, root) : 0;
+      if (code == 0) break;
+      if (ReadAgain(s.ui, run, root, code)) continue;
+      // Ignored: the edition is left out, and told at the end.
+      NoteUnreadable(run, root, code);
+      return;
+    }
     if (!MakeDestination(s.sys, NormalizePath(mf.DestDir))) {
       NoteFolderNotCreated(run, name, mf);
       return;

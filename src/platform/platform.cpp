@@ -55,6 +55,8 @@ const char* ErrorReason(uint32_t code) {
       return "le disque est protégé en écriture";
     case kErrorNotReady:
       return "le périphérique n'est pas prêt";
+    case kErrorCrc:
+      return "erreur de données, le disque est peut-être sale ou rayé";
     case kErrorSeek:
       return "zone introuvable sur le disque";
     case kErrorWriteFault:
@@ -99,6 +101,10 @@ const char* ErrorReason(uint32_t code) {
       return "nom de fichier trop long";
     case kErrorDirectory:
       return "nom de dossier incorrect";
+    case kErrorIoDevice:
+      return "erreur d'entrée/sortie sur le périphérique";
+    case kErrorDeviceNotConnected:
+      return "le périphérique n'est pas connecté";
     case kErrorConnectionUnavailable:
       return "lecteur réseau mémorisé mais non connecté";
     case kErrorNoNetOrBadPath:

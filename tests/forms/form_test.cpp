@@ -101,7 +101,14 @@ TEST(UiPortTest, EveryButtonSetHoldsItsDefaultAndEscapeButtons) {
     std::vector<int> results;
     for (const BoxButton& b : ButtonsOf(set)) results.push_back(b.result);
     EXPECT_NE(std::find(results.begin(), results.end(), DefaultButton(set)), results.end());
-    EXPECT_NE(std::find(results.begin(), results.end(), EscapeButton(set)), results.end());
+    // Abort, retry, ignore: Escape means nothing, and the close box aborts.
+    if (set == BoxButtons::AbortRetryIgnore) {
+      EXPECT_EQ(EscapeButton(set), 0);
+      EXPECT_EQ(CloseBoxResult(set), kResultAbort);
+    } else {
+      EXPECT_NE(std::find(results.begin(), results.end(), EscapeButton(set)), results.end());
+      EXPECT_EQ(CloseBoxResult(set), kResultCancel);
+    }
   }
   const auto yesNo = ButtonsOf(BoxButtons::YesNo);
   ASSERT_EQ(yesNo.size(), 2u);

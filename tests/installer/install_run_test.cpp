@@ -396,6 +396,10 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
   const std::pair<int, const char*> points[] = {{25, "D:\\MORVANTEC\\T_VOLARE :"},
                                                 {40, "D:\\MORVANTEC\\MIRALD :"},
                                                 {80, "D:\\MORVANTEC\\MIRALD\\data\\"}};
+  // Each time, the user is asked, and says Ignorer.
+  port_.onBox = [](const BoxRequest& r) {
+    return r.buttons == BoxButtons::AbortRetryIgnore ? kResultIgnore : DefaultButton(r);
+  };
   for (const auto& [after, first] : points) {
     FaultPlatform gone(&drives_.platform());
     gone.vanishDrive = 'D';
@@ -403,7 +407,11 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
     {
       ScopedSwitch use(sys_, gone);
       port_.boxes.clear();
-      port_.onShowModal = [this](Form&) { fsave_->btVAClick(); };
+      captions_.clear();
+      port_.onShowModal = [this](Form&) {
+        captions_.push_back(fsave_->caption);
+        fsave_->btVAClick();
+      };
       mf_.btCont.visible = true;
       Run();
     }
@@ -413,7 +421,61 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
     EXPECT_EQ(mf_.run.problems[0].rfind(first, 0), 0u) << mf_.run.problems[0];
     EXPECT_NE(mf_.run.problems[0].find("Erreur E/S 21"), std::string::npos) << mf_.run.problems[0];
     EXPECT_EQ(port_.GetCursor(), Cursor::Default);
+    ASSERT_FALSE(port_.boxes.empty());
+    EXPECT_EQ(port_.boxes[0].request.buttons, BoxButtons::AbortRetryIgnore);
+    // An edition whose listing was ignored is left out, dialog and all.
+    if (after == 40) {
+      EXPECT_EQ(std::count(captions_.begin(), captions_.end(), "SELECTION DU REPERTOIRE : MIRALD"),
+                0);
+    }
   }
+}
+
+// A disc that cannot be read asks, as every installer does: Réessayer
+// (the default) reads again, here with success; while it fails the box
+// comes back; Abandonner stops the run with its summary, keeping what was
+// installed.
+TEST_F(InstallRunTest, AnUnreadableDiscAsksToRetryIgnoreOrAbandon) {
+  FaultPlatform scratched(&drives_.platform());
+  {
+    ScopedSwitch use(sys_, scratched);
+    scratched.failCopyAt = 2;  // T_VOLARE.exe
+    scratched.failCopyCode = kErrorCrc;
+    Select({0});
+    Run();
+  }
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"),
+            Medium("T_VOLARE/T_VOLARE.exe"));
+  EXPECT_TRUE(mf_.run.problems.empty());
+  ASSERT_FALSE(port_.boxes.empty());
+  const BoxRequest& asked = port_.boxes[0].request;
+  EXPECT_EQ(asked.text,
+            "Impossible de lire « MORVANTEC\\T_VOLARE\\T_VOLARE.exe » sur le disque du lecteur "
+            "D: (erreur de données, le disque est peut-être sale ou rayé). Vérifiez que le "
+            "disque est dans le lecteur et qu'il est propre, puis cliquez sur Réessayer.");
+  EXPECT_EQ(asked.buttons, BoxButtons::AbortRetryIgnore);
+  EXPECT_EQ(port_.boxes[0].result, kResultRetry);
+
+  // Taken out during the next run's copies: asked again, then abandoned.
+  FaultPlatform gone(&drives_.platform());
+  gone.vanishDrive = 'D';
+  gone.vanishAfter = 80;
+  port_.boxes.clear();
+  port_.boxAnswers = {kResultRetry, kResultAbort};
+  {
+    ScopedSwitch use(sys_, gone);
+    for (int code : {20, 32}) mf_.Box(code).checked = true;  // gone in MIRALD's copies
+    mf_.btCont.visible = true;
+    Run();
+  }
+  EXPECT_TRUE(gone.vanished());
+  ASSERT_GE(port_.boxes.size(), 3u);
+  EXPECT_EQ(port_.boxes[1].request.text, port_.boxes[0].request.text);
+  EXPECT_TRUE(mf_.run.stopRequested);
+  EXPECT_EQ(port_.boxes[2].request.caption, "Information");  // the summary
+  EXPECT_NE(port_.boxes[2].request.text.find(kStoppedText), std::string::npos);
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"),
+            Medium("T_VOLARE/T_VOLARE.exe"));
 }
 
 TEST_F(InstallRunTest, AnnulerDuringAnExtractionStopsTheRunAtOnce) {

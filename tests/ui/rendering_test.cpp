@@ -232,6 +232,29 @@ TEST_F(MainWindowTest, BoxesAnswerTheirLettersAndShowWhereTheUserLooks) {
   EXPECT_FALSE(onTaskbar);
 }
 
+// The box that asks about an unreadable disc: Réessayer has the focus and
+// takes Enter, Escape means nothing, the close box abandons, letters answer.
+TEST_F(MainWindowTest, AnAbortRetryIgnoreBoxAsWindowsShowsIt) {
+  ui->port().ShowForm(mf);
+  const BoxRequest ask{"Impossible de lire « MORVANTEC\\carte.dat »", kTitle, BoxIcon::Warning,
+                       BoxButtons::AbortRetryIgnore, kResultRetry};
+  std::string focused;
+  bool openAfterEscape = false;
+  ui->Later([&] {
+    focused = ui->Focused();
+    ui->Press(Key::Escape);
+    openAfterEscape = ui->BoxText() != "";
+    ui->Press(Key::Enter);
+  });
+  EXPECT_EQ(ui->port().ShowBox(ask), kResultRetry);
+  EXPECT_EQ(focused, std::to_string(kResultRetry));
+  EXPECT_TRUE(openAfterEscape);
+  ui->Later([&] { ui->CloseTop(); });
+  EXPECT_EQ(ui->port().ShowBox(ask), kResultAbort);
+  ui->Later([&] { ui->Type('i', true); });
+  EXPECT_EQ(ui->port().ShowBox(ask), kResultIgnore);
+}
+
 // What a screen reader reads and what high contrast shows: every text.
 TEST_F(MainWindowTest, EveryTextReadAndSeenUnderHighContrast) {
   mf.k00.enabled = true;

@@ -56,6 +56,8 @@ Status FromErrno(int error, bool inPath) {
       return Status::Error(kErrorSharingViolation);
     case ENOMEM:
       return Status::Error(kErrorNotEnoughMemory);
+    case EIO:
+      return Status::Error(kErrorIoDevice);
     case EOPNOTSUPP:
       return Status::Error(kErrorNotSupported);
     default:

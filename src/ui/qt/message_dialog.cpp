@@ -33,7 +33,8 @@ QStyle::StandardPixmap PixmapOf(BoxIcon icon) {
 MessageDialog::MessageDialog(const BoxRequest& request, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      escapeResult_(EscapeButton(request.buttons)) {
+      escapeResult_(EscapeButton(request.buttons)),
+      closeResult_(CloseBoxResult(request.buttons)) {
   setWindowTitle(QString::fromStdString(request.caption));
   setModal(true);
   auto* body = new QHBoxLayout;
@@ -55,7 +56,7 @@ MessageDialog::MessageDialog(const BoxRequest& request, QWidget* owner)
 
   auto* row = new QHBoxLayout;
   row->addStretch();
-  const int defaultResult = DefaultButton(request.buttons);
+  const int defaultResult = DefaultButton(request);
   for (const BoxButton& spec : ButtonsOf(request.buttons)) {
     auto* button = new QPushButton(QString::fromUtf8(spec.caption));
     button->setObjectName(QString::number(spec.result));
@@ -78,7 +79,7 @@ MessageDialog::MessageDialog(const BoxRequest& request, QWidget* owner)
 }
 
 int MessageDialog::Run() {
-  answer_ = kResultCancel;
+  answer_ = closeResult_;
   // Each time it opens, the box has the focus on its default button.
   if (defaultButton_ != nullptr) defaultButton_->setFocus();
   exec();
@@ -91,15 +92,15 @@ void MessageDialog::Answer(int result) {
 }
 
 void MessageDialog::closeEvent(QCloseEvent* event) {
-  // The title bar's close button (or Alt+F4): Windows answers 2.
-  answer_ = kResultCancel;
+  // The title bar's close button (or Alt+F4): Windows answers 2, or Abort.
+  answer_ = closeResult_;
   event->accept();
-  done(kResultCancel);
+  done(closeResult_);
 }
 
 void MessageDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    Answer(escapeResult_);
+    if (escapeResult_ != 0) Answer(escapeResult_);
     return;
   }
   // A button's letter answers with Alt, and alone while a button has the

@@ -24,7 +24,8 @@ class MessageDialog : public QDialog {
  private:
   void Answer(int result);
   int answer_ = kResultCancel;
-  int escapeResult_ = kResultCancel;
+  int escapeResult_ = kResultCancel;  // 0: Escape means nothing
+  int closeResult_ = kResultCancel;
   QWidget* defaultButton_ = nullptr;
 };
 

@@ -230,6 +230,10 @@ void FormWindow::RestoreFocus() {
     Focus(b->control, item);
     return;
   }
+  if (form_.firstFocus != nullptr && Reachable(form_, *form_.firstFocus)) {
+    Focus(*form_.firstFocus);
+    return;
+  }
   const KeyAction first = KeyFor(form_, nullptr, -1, Key::Tab);
   if (first.focus != nullptr) {
     Focus(*first.focus, first.item);

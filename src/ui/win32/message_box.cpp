@@ -89,12 +89,13 @@ MessageBoxForm::MessageBoxForm(const BoxRequest& request, int dpi) : Form("Messa
       answer = result;
       closeRequested = true;
     };
-    if (result == DefaultButton(request.buttons)) defaultButton = &b;
+    // As the system's boxes: the default button has the focus at first.
+    if (result == DefaultButton(request)) defaultButton = firstFocus = &b;
     if (result == EscapeButton(request.buttons)) cancelButton = &b;
     left += kButtonWidth + kGap;
   }
-  onCloseBox = [this] {
-    answer = kResultCancel;
+  onCloseBox = [this, closed = CloseBoxResult(request.buttons)] {
+    answer = closed;
     closeRequested = true;
   };
 }
