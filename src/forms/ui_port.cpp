@@ -88,6 +88,8 @@ std::vector<BoxButton> ButtonsOf(BoxButtons buttons) {
       return {{"&Oui", kResultYes}, {"&Non", kResultNo}, {"Annuler", kResultCancel}};
     case BoxButtons::YesNo:
       return {{"&Oui", kResultYes}, {"&Non", kResultNo}};
+    case BoxButtons::RetryCancel:
+      return {{"&Réessayer", kResultRetry}, {"Annuler", kResultCancel}};
   }
   return {{"OK", kResultOk}};
 }
@@ -102,6 +104,8 @@ int DefaultButton(BoxButtons buttons) {
     case BoxButtons::YesNo:
     case BoxButtons::YesNoCancel:
       return kResultYes;
+    case BoxButtons::RetryCancel:
+      return kResultRetry;
   }
   return kResultOk;
 }
@@ -116,6 +120,7 @@ int EscapeButton(BoxButtons buttons) {
       return 0;
     case BoxButtons::OkCancel:
     case BoxButtons::YesNoCancel:
+    case BoxButtons::RetryCancel:
       return kResultCancel;
   }
   return kResultCancel;

@@ -27,7 +27,14 @@ enum BoxResult : int {
 enum class BoxIcon { None, Information, Question, Warning, Error };
 
 // Button sets, by Windows' flag values.
-enum class BoxButtons { Ok = 0, OkCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4 };
+enum class BoxButtons {
+  Ok = 0,
+  OkCancel = 1,
+  AbortRetryIgnore = 2,
+  YesNoCancel = 3,
+  YesNo = 4,
+  RetryCancel = 5
+};
 
 struct BoxRequest {
   std::string text;
@@ -112,7 +119,7 @@ struct BoxButton {
 std::vector<BoxButton> ButtonsOf(BoxButtons buttons);
 // The button a message box presses for Enter when no other has the focus,
 // and which has the focus as the box opens: OK when present, else Yes, else
-// Abort; and the one Escape presses: Cancel, else No, else OK (none in the
+// Retry, else Abort; and the one Escape presses: Cancel, else No, else OK (none in the
 // abort-retry-ignore set, as in Windows: 0).
 int DefaultButton(BoxButtons buttons);
 int EscapeButton(BoxButtons buttons);

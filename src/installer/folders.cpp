@@ -101,7 +101,8 @@ namespace {
 // ListFolder; with filesOnly, also the file items alone, in the same order,
 // so that a tree walk reads each folder once.
 StringList ListItems(const Services& s, const std::string& folder, const std::string& mask,
-                     ListKinds kinds, std::string* listedFolder, StringList* filesOnly) {
+                     ListKinds kinds, std::string* listedFolder, StringList* filesOnly,
+                     std::vector<uint64_t>* sizes = nullptr) {
   Platform& sys = s.sys;
   const std::string previous = sys.CurrentFolder();
   if (Status status = sys.SetCurrentFolder(FolderToList(sys, folder)); !status.ok()) {
@@ -113,6 +114,7 @@ StringList ListItems(const Services& s, const std::string& folder, const std::st
     std::string key;
     std::string item;
     bool file;
+    uint64_t size;
   };
   BusyCursorGuard cursor(s.ui);
   std::vector<Keyed> keyed;
@@ -138,7 +140,7 @@ StringList ListItems(const Services& s, const std::string& folder, const std::st
       std::string item = file ? std::move(entry.name) : "[" + entry.name + "]";
       cursor.Item(keyed.size());
       std::string key = sys.NameSortKey(item);
-      keyed.push_back({std::move(key), std::move(item), file});
+      keyed.push_back({std::move(key), std::move(item), file, entry.size});
     }
   }
   std::stable_sort(keyed.begin(), keyed.end(),
@@ -148,6 +150,7 @@ StringList ListItems(const Services& s, const std::string& folder, const std::st
   items.reserve(keyed.size());
   for (Keyed& k : keyed) {
     if (filesOnly != nullptr && k.file) filesOnly->push_back(k.item);
+    if (sizes != nullptr && k.file) sizes->push_back(k.size);
     items.push_back(std::move(k.item));
   }
   if (listedFolder != nullptr) *listedFolder = listed;
@@ -157,7 +160,8 @@ StringList ListItems(const Services& s, const std::string& folder, const std::st
 // CollectSubfolders; with filesOf, also the file items of every folder it
 // appends to dirList, one list per folder.
 void CollectFrom(const Services& s, TreeWalk& walk, const StringList& items,
-                 const std::string& folder, StringList& dirList, std::vector<StringList>* filesOf) {
+                 const std::string& folder, StringList& dirList, std::vector<StringList>* filesOf,
+                 std::vector<std::vector<uint64_t>>* sizesOf = nullptr) {
   for (const std::string& item : items) {
     // Also drops [.], [..] and every folder whose name begins with a dot.
     if (item.starts_with("[.")) continue;
@@ -167,33 +171,40 @@ void CollectFrom(const Services& s, TreeWalk& walk, const StringList& items,
     if (!FolderExists(s.sys, path + "\\")) continue;
     dirList.push_back(path);
     StringList files;
+    std::vector<uint64_t> sizes;
     const StringList sub =
-        ListItems(s, path, "*.*", ListKinds::Both, nullptr, filesOf != nullptr ? &files : nullptr);
+        ListItems(s, path, "*.*", ListKinds::Both, nullptr, filesOf != nullptr ? &files : nullptr,
+                  sizesOf != nullptr ? &sizes : nullptr);
     walk.Step();
     if (filesOf != nullptr) filesOf->push_back(std::move(files));
-    CollectFrom(s, walk, sub, path, dirList, filesOf);
+    if (sizesOf != nullptr) sizesOf->push_back(std::move(sizes));
+    CollectFrom(s, walk, sub, path, dirList, filesOf, sizesOf);
   }
 }
 
 }  // namespace
 
 StringList ListFolder(const Services& s, const std::string& folder, const std::string& mask,
-                      ListKinds kinds, std::string* listedFolder) {
-  return ListItems(s, folder, mask, kinds, listedFolder, nullptr);
+                      ListKinds kinds, std::string* listedFolder, std::vector<uint64_t>* sizes) {
+  return ListItems(s, folder, mask, kinds, listedFolder, nullptr, sizes);
 }
 
 // The same result as CollectSubfolders then CollectFiles, but the files come
 // from the walk's own listings instead of a second reading of every folder.
-void ListTree(const Services& s, const std::string& folder, StringList& list, StringList& dirList) {
+void ListTree(const Services& s, const std::string& folder, StringList& list, StringList& dirList,
+              std::vector<uint64_t>* sizes) {
   TreeWalk walk(s);
   if (!FolderExists(s.sys, folder)) return;
   dirList.assign(1, folder);
   std::vector<StringList> filesOf(1);
-  const StringList items = ListItems(s, folder, "*.*", ListKinds::Both, nullptr, &filesOf[0]);
+  std::vector<std::vector<uint64_t>> sizesOf(1);
+  const StringList items =
+      ListItems(s, folder, "*.*", ListKinds::Both, nullptr, &filesOf[0], &sizesOf[0]);
   walk.Step();
-  CollectFrom(s, walk, items, folder, dirList, &filesOf);
+  CollectFrom(s, walk, items, folder, dirList, &filesOf, &sizesOf);
   for (size_t i = 0; i < filesOf.size(); ++i) {
     for (const std::string& item : filesOf[i]) list.push_back(dirList[i] + "\\" + item);
+    if (sizes != nullptr) sizes->insert(sizes->end(), sizesOf[i].begin(), sizesOf[i].end());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "installer/globals.h"
 #include "installer/services.h"
@@ -35,15 +36,19 @@ enum class ListKinds { Folders, Files, Both };
 // file) becomes current; its canonical form goes to *listedFolder. Throws
 // EInOutError when the folder cannot be made current or read, leaving the
 // current folder as it was. A long listing shows the busy cursor meanwhile.
+// With sizes, the size of each file item is appended to it, in order.
 StringList ListFolder(const Services& s, const std::string& folder, const std::string& mask,
-                      ListKinds kinds, std::string* listedFolder = nullptr);
+                      ListKinds kinds, std::string* listedFolder = nullptr,
+                      std::vector<uint64_t>* sizes = nullptr);
 
 // Appends the full path of every file under folder to list, depth first;
 // dirList becomes folder and its sub-folders (walk order). A missing folder
 // changes nothing. Leaves the current folder at the last folder of dirList.
 // Like the two below, it shows the hour-glass meanwhile and keeps the window
-// painted, input left waiting.
-void ListTree(const Services& s, const std::string& folder, StringList& list, StringList& dirList);
+// painted, input left waiting. With sizes, each file's size is appended to
+// it, in the order of list.
+void ListTree(const Services& s, const std::string& folder, StringList& list, StringList& dirList,
+              std::vector<uint64_t>* sizes = nullptr);
 // Appends the sub-folders of folder (whose listing is items) to dirList, recursively.
 void CollectSubfolders(const Services& s, const StringList& items, const std::string& folder,
                        StringList& dirList);

@@ -1,5 +1,6 @@
 #include "installer/install_run.h"
 
+#include <cctype>
 #include <exception>
 
 #include "archive/archive.h"
@@ -49,10 +50,13 @@ bool MakeDestination(Platform& sys, const std::string& folder) {
   return CreateFolderPath(sys, folder) && FolderExists(sys, folder);
 }
 
-// Appends folder's files (listed, so hidden and system ones stay out).
-size_t AppendFiles(const Services& s, const std::string& folder, StringList& list) {
+// Appends folder's files (listed, so hidden and system ones stay out), and
+// their sizes to sizes when given.
+size_t AppendFiles(const Services& s, const std::string& folder, StringList& list,
+                   std::vector<uint64_t>* sizes) {
   std::string listed;
-  const StringList items = ListFolder(s, NormalizePath(folder), "*.*", ListKinds::Files, &listed);
+  const StringList items =
+      ListFolder(s, NormalizePath(folder), "*.*", ListKinds::Files, &listed, sizes);
   for (const std::string& item : items) list.push_back(listed + "\\" + item);
   return items.size();
 }
@@ -60,9 +64,10 @@ size_t AppendFiles(const Services& s, const std::string& folder, StringList& lis
 // Appends the files a flat edition installs: its own folder's, then its
 // shared folder's; *own counts the first. A folder that cannot be listed
 // ends it, keeping what was appended.
-void AppendEditionFiles(const Services& s, const Product& p, StringList& list, size_t* own) {
-  *own = AppendFiles(s, SourceRoot + "\\" + p.displayName, list);
-  if (p.sharedFolder != nullptr) AppendFiles(s, SourceRoot + "\\" + p.sharedFolder, list);
+void AppendEditionFiles(const Services& s, const Product& p, StringList& list, size_t* own,
+                        std::vector<uint64_t>* sizes = nullptr) {
+  *own = AppendFiles(s, SourceRoot + "\\" + p.displayName, list, sizes);
+  if (p.sharedFolder != nullptr) AppendFiles(s, SourceRoot + "\\" + p.sharedFolder, list, sizes);
 }
 
 // Why a source folder that is there cannot be read (the medium taken out
@@ -79,6 +84,13 @@ void NoteUnreadable(RunState& run, const std::string& folder, uint32_t code) {
   run.problems.push_back(NormalizePath(folder) + " : " + InOutProblemText(code));
 }
 
+// The drive of a full path as the user names it: "D:", or a share's
+// \\serveur\cd, which stands for one.
+std::string DriveOf(const std::string& full) {
+  if (full.size() >= 2 && full[1] == ':') return full.substr(0, 2);
+  return full.substr(0, full.find('\\', full.find('\\', 2) + 1));
+}
+
 // What the user can mend at the drive: no disc, a dirty or scratched one,
 // a drive that went away.
 bool MediumFailure(uint32_t code) {
@@ -91,12 +103,9 @@ bool MediumFailure(uint32_t code) {
 // "Annuler" does. Other failures are only listed.
 bool ReadAgain(UiPort& ui, RunState& run, const std::string& path, uint32_t code) {
   if (!MediumFailure(code)) return false;
-  // "D:" and what is on it; a share stands for the drive.
   const std::string full = NormalizePath(path);
-  const size_t root =
-      full.size() > 2 && full[1] == ':' ? 2 : full.find('\\', full.find('\\', 2) + 1);
-  const std::string drive = full.substr(0, root);
-  const std::string inside = root < full.size() ? full.substr(root + 1) : "";
+  const std::string drive = DriveOf(full);
+  const std::string inside = drive.size() < full.size() ? full.substr(drive.size() + 1) : "";
   BoxRequest box{"Impossible de lire « " + inside + " » sur le disque du lecteur " + drive + " (" +
                      ErrorReason(code) +
                      "). Vérifiez que le disque est dans le lecteur et qu'il est propre, puis "
@@ -139,11 +148,75 @@ bool CopyListedFile(TMF& mf, RunState& run, const std::string& path) {
   return true;
 }
 
+// The bytes an edition takes on the drive of folder: each file rounded up to
+// whole clusters, less what the files it replaces there take, and what its
+// archives expand to, which lie beside them until each is deleted.
+uint64_t SpaceNeeded(const Services& s, const StringList& files, const std::vector<uint64_t>& sizes,
+                     const std::string& folder, uint64_t cluster, bool archives) {
+  auto rounded = [cluster](uint64_t n) { return (n + cluster - 1) / cluster * cluster; };
+  uint64_t needed = 0, freed = 0;
+  for (size_t i = 0; i < files.size() && i < sizes.size(); ++i) {
+    const std::string name = FileNameOfPath(files[i]);
+    needed += rounded(sizes[i]);
+    FileInfo there;
+    if (s.sys.GetFileInfo(NormalizePath(folder + "\\" + name), &there).ok())
+      freed += rounded(there.size);
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!archives || !lower.starts_with("ezx") || !lower.ends_with(".zip")) continue;
+    TArchive archive(s.sys, s.ui);
+    archive.Unattended = true;  // its faults are told when it is expanded
+    archive.SetZipFileName(files[i]);
+    for (const ArchiveEntry& entry : archive.Entries()) needed += rounded(entry.UnpackedSize);
+  }
+  return needed > freed ? needed - freed : 0;
+}
+
+std::string Megabytes(uint64_t bytes, bool up) {
+  constexpr uint64_t kMb = 1 << 20;
+  return std::to_string(up ? (bytes + kMb - 1) / kMb : bytes / kMb) + " Mo";
+}
+
+// Whether the edition fits on the drive of DestDir, asking while it does
+// not: Réessayer measures again, Annuler (false) chooses another folder.
+// Where the free space cannot be read (some shares), it is not checked.
+bool RoomFor(TMF& mf, const RunState& run, const std::string& productName, const StringList& files,
+             bool archives) {
+  const Services& s = mf.services();
+  std::string full;
+  if (!s.sys.FullPath(NormalizePath(mf.DestDir), &full).ok()) return true;
+  const std::string drive = DriveOf(full);
+  uint64_t cluster = 0, available = 0, total = 0;
+  if (!s.sys.GetClusterSize(drive + "\\", &cluster).ok() || cluster == 0) cluster = 4096;
+  while (s.sys.GetDiskSpace(drive + "\\", &available, &total).ok()) {
+    const uint64_t needed = SpaceNeeded(s, files, run.sizes, mf.DestDir, cluster, archives);
+    if (needed <= available) return true;
+    const std::string text = "Espace insuffisant sur le lecteur " + drive + " : « " + productName +
+                             " » demande " + Megabytes(needed, true) + ", il reste " +
+                             Megabytes(available, false) +
+                             ". Libérez de la place puis cliquez sur Réessayer, ou cliquez sur "
+                             "Annuler pour choisir un autre dossier.";
+    if (s.ui.ShowBox({text, s.ui.ApplicationTitle(), BoxIcon::Warning, BoxButtons::RetryCancel}) !=
+        kResultRetry)
+      return false;
+  }
+  return true;
+}
+
 // The dialog for one edition; DestDir holds the result (empty: cancelled).
 void AskDestination(TMF& mf, const std::string& productName) {
   mf.FSave->SetFolder(mf.DestDir);
   mf.FSave->caption = "SELECTION DU REPERTOIRE : " + productName;
   mf.services().ui.ShowModal(*mf.FSave);
+}
+
+// The dialog until the folder chosen has room for files (or it is
+// cancelled, DestDir empty).
+void AskDestinationWithRoom(TMF& mf, const RunState& run, const std::string& productName,
+                            const StringList& files, bool archives) {
+  do {
+    AskDestination(mf, productName);
+  } while (!mf.DestDir.empty() && !RoomFor(mf, run, productName, files, archives));
 }
 
 // The installed folder as an absolute path, so that a relative name typed
@@ -262,9 +335,10 @@ void GatherProductFiles(TMF& mf, RunState& run, int code) {
   DestFolderName = DefaultDestFolderName(code, SuiteMarker);
   while (true) {
     mf.CopyList.clear();
+    run.sizes.clear();
     run.ownFileCount = 0;
     try {
-      AppendEditionFiles(s, p, mf.CopyList, &run.ownFileCount);
+      AppendEditionFiles(s, p, mf.CopyList, &run.ownFileCount, &run.sizes);
       return;
     } catch (const std::exception&) {
     }
@@ -291,7 +365,7 @@ void CopyGatheredFiles(TMF& mf, RunState& run) {
       NoteFolderNotCreated(run, CurrentProductName, mf);
       return;
     }
-    AskDestination(mf, CurrentProductName);
+    AskDestinationWithRoom(mf, run, CurrentProductName, mf.CopyList, false);
     if (mf.DestDir.empty()) return;
     if (!MakeDestination(s.sys, mf.DestDir)) {
       NoteFolderNotCreated(run, CurrentProductName, mf);
@@ -326,7 +400,8 @@ void InstallTreeProduct(TMF& mf, RunState& run, const std::string& name) {
     const std::string root = SourceRoot + "\\" + name;
     while (true) {
       TreeFileList.clear();
-      ListTree(s, NormalizePath(root), TreeFileList, mf.DirList);
+      run.sizes.clear();
+      ListTree(s, NormalizePath(root), TreeFileList, mf.DirList, &run.sizes);
       const uint32_t code = TreeFileList.empty() ? ReadFailure(s.sys, root) : 0;
       if (code == 0) break;
       if (ReadAgain(s.ui, run, root, code)) continue;
@@ -338,7 +413,7 @@ void InstallTreeProduct(TMF& mf, RunState& run, const std::string& name) {
       NoteFolderNotCreated(run, name, mf);
       return;
     }
-    AskDestination(mf, name);
+    AskDestinationWithRoom(mf, run, name, TreeFileList, true);
     // A cancelled dialog leaves DestDir empty, and creating it fails.
     if (!MakeDestination(s.sys, NormalizePath(mf.DestDir))) {
       NoteFolderNotCreated(run, name, mf);

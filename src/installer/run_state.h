@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "installer/globals.h"
 
@@ -27,6 +28,8 @@ struct RunState {
   // The edition under way. Of the gathered files (CopyList), how many come
   // from its own folder rather than its shared one.
   size_t ownFileCount = 0;
+  // The sizes of its listed files (CopyList or TreeFileList), in order.
+  std::vector<uint64_t> sizes;
   // Where its own files went, absolute, with a trailing backslash; empty
   // when nowhere.
   std::string installedFolder;

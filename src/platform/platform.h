@@ -299,6 +299,9 @@ class Platform {
   // Free and total bytes of the volume at root; fails as GetVolumeInfo does.
   virtual Status GetDiskSpace(const std::string& root, uint64_t* freeBytes,
                               uint64_t* totalBytes) = 0;
+  // The size of the volume's allocation unit, which every file's size is
+  // rounded up to on it; fails as GetVolumeInfo does.
+  virtual Status GetClusterSize(const std::string& root, uint64_t* bytes) = 0;
   // Network name of a remote drive ("X:"); fails with kErrorNotConnected
   // when it is not remote, and with kErrorConnectionUnavailable, the name
   // given all the same, for a remembered connection whose server is away.
@@ -429,6 +432,9 @@ class PlatformWrapper : public Platform {
   }
   Status GetDiskSpace(const std::string& r, uint64_t* f, uint64_t* t) override {
     return target_->GetDiskSpace(r, f, t);
+  }
+  Status GetClusterSize(const std::string& r, uint64_t* b) override {
+    return target_->GetClusterSize(r, b);
   }
   Status GetNetworkConnection(const std::string& d, std::string* n) override {
     return target_->GetNetworkConnection(d, n);

@@ -97,7 +97,7 @@ TEST(UiPortTest, TheArrowShowsWhileTheUserIsAskedAndTheBusyCursorComesBack) {
 
 TEST(UiPortTest, EveryButtonSetHoldsItsDefaultAndEscapeButtons) {
   for (BoxButtons set : {BoxButtons::Ok, BoxButtons::OkCancel, BoxButtons::AbortRetryIgnore,
-                         BoxButtons::YesNoCancel, BoxButtons::YesNo}) {
+                         BoxButtons::YesNoCancel, BoxButtons::YesNo, BoxButtons::RetryCancel}) {
     std::vector<int> results;
     for (const BoxButton& b : ButtonsOf(set)) results.push_back(b.result);
     EXPECT_NE(std::find(results.begin(), results.end(), DefaultButton(set)), results.end());

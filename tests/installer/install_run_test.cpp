@@ -20,6 +20,7 @@
 #include "platform/testing/temp_drives.h"
 #include "support/files.h"
 #include "support/scoped.h"
+#include "support/zip_builder.h"
 
 namespace morv {
 namespace {
@@ -364,11 +365,8 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
   FaultPlatform faults(&drives_.platform());
   {
     ScopedSwitch use(sys_, faults);
-    port_.onShowModal = [this, &faults](Form&) {
-      captions_.push_back(fsave_->caption);
-      faults.diskSpace = fsave_->caption.find("T_VOLARE") != std::string::npos ? 10 : -1;
-      fsave_->btVAClick();
-    };
+    // Full once T_VOLARE's room was checked, by something else meanwhile.
+    faults.failCopyAt = 2;  // T_VOLARE.exe
     Select({0, 20, 32});
     Run();
   }
@@ -377,6 +375,7 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
   EXPECT_TRUE(FolderExists(sys_, "C:\\MORVANTEC\\ORNA\\ORNA.exe"));
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\ORNA\\orna.cfg"));  // the run went on
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ok.txt"));
+
   EXPECT_TRUE(Exists("C:\\MORVANTEC\\MIRALD\\ezx9.zip"));  // kept: one entry refused
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\evade.txt"));
   EXPECT_FALSE(Exists("C:\\evade.txt"));
@@ -394,8 +393,8 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
   // tree edition's) and during a copy: the first thing that could not be
   // read is told, and nothing installed is lost.
   const std::pair<int, const char*> points[] = {{25, "D:\\MORVANTEC\\T_VOLARE :"},
-                                                {40, "D:\\MORVANTEC\\MIRALD :"},
-                                                {80, "D:\\MORVANTEC\\MIRALD\\data\\"}};
+                                                {42, "D:\\MORVANTEC\\MIRALD :"},
+                                                {80, "D:\\MORVANTEC\\MIRALD\\a\\"}};
   // Each time, the user is asked, and says Ignorer.
   port_.onBox = [](const BoxRequest& r) {
     return r.buttons == BoxButtons::AbortRetryIgnore ? kResultIgnore : DefaultButton(r);
@@ -424,11 +423,75 @@ TEST_F(InstallRunTest, BadMediaAndDestinationsEndInMessagesAndLoseNothing) {
     ASSERT_FALSE(port_.boxes.empty());
     EXPECT_EQ(port_.boxes[0].request.buttons, BoxButtons::AbortRetryIgnore);
     // An edition whose listing was ignored is left out, dialog and all.
-    if (after == 40) {
+    if (after == 42) {
       EXPECT_EQ(std::count(captions_.begin(), captions_.end(), "SELECTION DU REPERTOIRE : MIRALD"),
                 0);
     }
   }
+}
+
+// Before the first file, the edition is measured against the free space:
+// its files in whole clusters, less those they replace, with what its
+// archives expand to. Too little asks; Réessayer measures again, Annuler
+// opens the dialog again, whose own Annuler leaves the edition out.
+TEST_F(InstallRunTest, TheSpaceIsCheckedBeforeCopying) {
+  uint64_t cluster = 0;
+  ASSERT_TRUE(sys_.GetClusterSize("C:\\", &cluster).ok());
+  FaultPlatform faults(&drives_.platform());
+  ScopedSwitch use(sys_, faults);
+  // T_VOLARE's three files (103 bytes) take three clusters; one short.
+  faults.diskSpace = static_cast<int64_t>(3 * cluster - 1);
+  port_.onBox = [&](const BoxRequest& r) {
+    faults.diskSpace = static_cast<int64_t>(3 * cluster);  // room made meanwhile
+    return r.buttons == BoxButtons::RetryCancel ? kResultRetry : DefaultButton(r);
+  };
+  Select({0});
+  Run();
+  ASSERT_FALSE(port_.boxes.empty());
+  EXPECT_EQ(port_.boxes[0].request.text,
+            "Espace insuffisant sur le lecteur C: : « T_VOLARE » demande 1 Mo, il reste 0 Mo. "
+            "Libérez de la place puis cliquez sur Réessayer, ou cliquez sur Annuler pour choisir "
+            "un autre dossier.");
+  EXPECT_EQ(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe"),
+            Medium("T_VOLARE/T_VOLARE.exe"));
+
+  // A file it replaces gives its clusters back: one cluster is enough now.
+  drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\Lisezmoi.txt", std::string(cluster + 1, 'x'));
+  faults.diskSpace = static_cast<int64_t>(cluster);
+  port_.boxes.clear();
+  mf_.btCont.visible = true;
+  Run();
+  EXPECT_TRUE(port_.boxes.empty() || port_.boxes[0].request.buttons != BoxButtons::RetryCancel);
+
+  // A 3 Mo archive in MIRALD expands to 3 Mo more beside it: 6 Mo free is
+  // too little for both. Annuler, then the dialog's Annuler: left out.
+  const std::string big(3 << 20, '\0');
+  WriteHostFile(HostPath(medium_) / "MORVANTEC" / "MIRALD" / "data" / "ezx2.zip",
+                testing::BuildZip({testing::Item("grand.dat", big)}).bytes);
+  faults.diskSpace = 6 << 20;
+  port_.boxes.clear();
+  port_.onBox = [](const BoxRequest& r) {
+    return r.buttons == BoxButtons::RetryCancel ? kResultCancel : DefaultButton(r);
+  };
+  int dialogs = 0;
+  port_.onShowModal = [&](Form&) {
+    if (++dialogs == 1) {
+      fsave_->btVAClick();
+    } else {
+      fsave_->btANClick();
+    }
+  };
+  mf_.Box(0).checked = false;
+  mf_.Box(20).checked = true;
+  mf_.btCont.visible = true;
+  Run();
+  ASSERT_FALSE(port_.boxes.empty());
+  EXPECT_EQ(port_.boxes[0].request.text.rfind(
+                "Espace insuffisant sur le lecteur C: : « MIRALD » demande 7 Mo, il reste 6 Mo", 0),
+            0u)
+      << port_.boxes[0].request.text;
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_FALSE(Exists("C:\\MORVANTEC\\MIRALD\\grand.dat"));
 }
 
 // A disc that cannot be read asks, as every installer does: Réessayer

@@ -97,6 +97,10 @@ TEST(Volumes, LabelSpaceAndConnection) {
   ASSERT_TRUE(p.GetDiskSpace("C:\\", &freeBytes, &total).ok());
   EXPECT_GT(total, 0u);
   EXPECT_LE(freeBytes, total);
+  uint64_t cluster = 0;  // a power of two a sector or more long
+  ASSERT_TRUE(p.GetClusterSize("C:\\", &cluster).ok());
+  EXPECT_TRUE(cluster >= 512 && (cluster & (cluster - 1)) == 0) << cluster;
+  EXPECT_EQ(p.GetClusterSize("Q:\\", &cluster).code(), kErrorInvalidDrive);
   std::string net;
   EXPECT_EQ(p.GetNetworkConnection("C:", &net).code(), kErrorNotConnected);
   EXPECT_NE(p.DriveTypeOf("C:\\"), DriveType::NoRootDir);

@@ -136,6 +136,9 @@ class PosixPlatform : public Platform {
   Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* totalBytes) override {
     return posix::GetDiskSpace(drives_, root, freeBytes, totalBytes);
   }
+  Status GetClusterSize(const std::string& root, uint64_t* bytes) override {
+    return posix::GetClusterSize(drives_, root, bytes);
+  }
   Status GetNetworkConnection(const std::string& drive, std::string* name) override {
     return posix::GetNetworkConnection(drives_, drive, name);
   }

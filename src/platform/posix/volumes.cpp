@@ -63,6 +63,16 @@ Status GetDiskSpace(DriveTable& drives, const std::string& root, uint64_t* freeB
   return Status::Ok();
 }
 
+Status GetClusterSize(DriveTable& drives, const std::string& root, uint64_t* bytes) {
+  std::string folder;
+  Status s = drives.FolderOfRoot(root, &folder);
+  if (!s.ok()) return s;
+  struct statvfs sv;
+  if (statvfs(folder.c_str(), &sv) != 0) return FromErrno(errno);
+  *bytes = sv.f_frsize;
+  return Status::Ok();
+}
+
 Status GetNetworkConnection(DriveTable& drives, const std::string& drive, std::string* name) {
   std::string folder;
   Status s = drives.FolderOfRoot(drive, &folder);

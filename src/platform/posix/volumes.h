@@ -16,6 +16,7 @@ DriveType DriveTypeOf(DriveTable& drives, const std::string& root);
 Status GetVolumeInfo(DriveTable& drives, const std::string& root, VolumeInfo* info);
 Status GetDiskSpace(DriveTable& drives, const std::string& root, uint64_t* freeBytes,
                     uint64_t* totalBytes);
+Status GetClusterSize(DriveTable& drives, const std::string& root, uint64_t* bytes);
 Status GetNetworkConnection(DriveTable& drives, const std::string& drive, std::string* name);
 
 }  // namespace morv::posix

@@ -90,6 +90,19 @@ Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* tota
   return Status::Ok();
 }
 
+Status GetClusterSize(const std::string& root, uint64_t* bytes) {
+  std::wstring native;
+  Status s = DriveOfRoot(root, &native);
+  if (!s.ok()) return s;
+  const QuietErrors quiet;
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+  if (!GetDiskFreeSpaceW(native.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                         &clusters))
+    return LastError();
+  *bytes = uint64_t(sectorsPerCluster) * bytesPerSector;
+  return Status::Ok();
+}
+
 Status GetNetworkConnection(const std::string& drive, std::string* name) {
   std::wstring native;
   Status s = DriveOfRoot(drive, &native, false);

@@ -22,6 +22,7 @@ DriveType DriveTypeOf(const std::string& root);
 Status GetVolumeInfo(const std::string& root, VolumeInfo* info);
 Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* totalBytes,
                     const SpaceQueries& queries = {});
+Status GetClusterSize(const std::string& root, uint64_t* bytes);
 Status GetNetworkConnection(const std::string& drive, std::string* name);
 
 }  // namespace morv::win32

@@ -91,6 +91,9 @@ class Win32Platform : public Platform {
   Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* totalBytes) override {
     return win32::GetDiskSpace(root, freeBytes, totalBytes);
   }
+  Status GetClusterSize(const std::string& root, uint64_t* bytes) override {
+    return win32::GetClusterSize(root, bytes);
+  }
   Status GetNetworkConnection(const std::string& drive, std::string* name) override {
     return win32::GetNetworkConnection(drive, name);
   }

@@ -72,20 +72,63 @@ std::optional<std::string> OnSmallTmpfs(const std::string& folder, const char* s
   return report;
 }
 
-// A real full disk: the first large file fits, the second does not and
-// would have replaced a good one.
-TEST_F(InstallRunTest, AFullDiskLeavesNoHalfFileAndKeepsTheGoodOne) {
+// A real small disk. Too small for the edition: asked before anything is
+// written, and the edition can be left out. Filled by something else once
+// checked: the first large file fits, the second does not and would have
+// replaced a good one.
+TEST_F(InstallRunTest, ASmallDiskIsToldBeforeAndAFullOneLosesNothing) {
   const std::string first(300 << 10, 'a'), second(300 << 10, 'b');
   drives_.WriteFile("D:\\MORVANTEC\\T_VOLARE\\gros1.bin", first);
   drives_.WriteFile("D:\\MORVANTEC\\T_VOLARE\\gros2.bin", second);
-  const auto report = OnSmallTmpfs(drives_.Host("C:\\"), "400k", [&] {
+  const auto tooSmall = OnSmallTmpfs(drives_.Host("C:\\"), "400k", [&] {
+    drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\gros2.bin", "bonne version");
+    port_.onBox = [](const BoxRequest& r) {
+      return r.buttons == BoxButtons::RetryCancel ? kResultCancel : DefaultButton(r);
+    };
+    int dialogs = 0;
+    port_.onShowModal = [&](Form&) {
+      if (++dialogs == 1) {
+        fsave_->btVAClick();
+      } else {
+        fsave_->btANClick();
+      }
+    };
+    Select({0});
+    Run();
+    std::string problems;
+    if (port_.boxes.empty() ||
+        port_.boxes[0].request.text.rfind("Espace insuffisant sur le lecteur C: : « T_VOLARE » "
+                                          "demande 1 Mo, il reste 0 Mo.",
+                                          0) != 0)
+      problems += "no space box first\n";
+    if (dialogs != 2) problems += "the dialog not opened again\n";
+    if (drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\gros2.bin") != "bonne version" ||
+        Exists("C:\\MORVANTEC\\T_VOLARE\\gros1.bin"))
+      problems += "something written\n";
+    return problems;
+  });
+  if (!tooSmall) GTEST_SKIP() << "no mount namespace for a small tmpfs on this machine";
+  EXPECT_EQ(*tooSmall, "");
+
+  const auto report = OnSmallTmpfs(drives_.Host("C:\\"), "1000k", [&] {
     std::string problems;
     auto check = [&](bool ok, const std::string& what) {
       if (!ok) problems += what + "\n";
     };
     drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\gros2.bin", "bonne version");
+    bool chosen = false, filled = false;
+    port_.onShowModal = [&](Form&) {
+      chosen = true;
+      fsave_->btVAClick();
+    };
+    port_.onProcessMessages = [&] {
+      if (!chosen || filled) return;
+      filled = true;
+      drives_.WriteFile("C:\\autre.bin", std::string(500 << 10, 'x'));
+    };
     Select({0});
     Run();
+    check(filled, "not filled");
     check(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\gros1.bin") == first, "gros1.bin");
     check(drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\gros2.bin") == "bonne version",
           "gros2.bin replaced");
@@ -101,7 +144,7 @@ TEST_F(InstallRunTest, AFullDiskLeavesNoHalfFileAndKeepsTheGoodOne) {
     check(mf_.lbRC1.caption == kPartialCopyText, "outcome: " + mf_.lbRC1.caption);
     return problems;
   });
-  if (!report) GTEST_SKIP() << "no mount namespace for a small tmpfs on this machine";
+  ASSERT_TRUE(report.has_value());
   EXPECT_EQ(*report, "");
 }
 
