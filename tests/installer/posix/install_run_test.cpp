@@ -1,11 +1,16 @@
-// A real full disk: a small tmpfs in a mount namespace of the test's own.
+// Real parts for the medium and the destination: a disc that fails its
+// reads (FUSE), a full disk (a small tmpfs in a mount namespace of the
+// test's own).
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -14,9 +19,12 @@
 
 #include "installer/install_run.h"
 #include "installer/install_run_fixture.h"
+#include "support/files.h"
 
 namespace morv {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Runs scenario in a child process that has its own mount namespace, where
 // folder is a tmpfs of the given size; the child's report ("" when all went
@@ -146,6 +154,56 @@ TEST_F(InstallRunTest, ASmallDiskIsToldBeforeAndAFullOneLosesNothing) {
   });
   ASSERT_TRUE(report.has_value());
   EXPECT_EQ(*report, "");
+}
+
+// The sample medium served again through FUSE, its reads failing with EIO
+// while the stain is there: the box asks; the disc cleaned, Réessayer
+// installs the file.
+TEST_F(InstallRunTest, AStainedDiscReadsAgainOnceCleaned) {
+  const fs::path work = fs::temp_directory_path() / ("morv-flaky-" + std::to_string(getpid()));
+  const fs::path mount = work / "cd", stain = work / "stain";
+  fs::create_directories(mount);
+  WriteHostFile(stain, "");
+  const std::string source = HostPath(medium_).string();
+  const pid_t server = fork();
+  if (server == 0) {
+    // Debian's Python, which has the package's FUSE binding.
+    execl("/usr/bin/python3", "python3", MORV_FLAKY_MEDIUM, source.c_str(), mount.c_str(),
+          stain.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  bool mounted = false;
+  for (int i = 0; i < 100 && !mounted; ++i) {
+    mounted = fs::exists(mount / "MORVANTEC");
+    if (!mounted) usleep(50000);
+  }
+  auto cleanup = [&] {
+    if (mounted) (void)std::system(("fusermount -u '" + mount.string() + "'").c_str());
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    fs::remove_all(work);
+  };
+  if (!mounted) {
+    cleanup();
+    GTEST_SKIP() << "no FUSE here";
+  }
+  drives_.MapDrive('D', mount.string());
+  ASSERT_TRUE(sys_.SetCurrentFolder("D:\\").ok());
+  port_.onBox = [&](const BoxRequest& r) -> int {
+    if (r.buttons != BoxButtons::AbortRetryIgnore) return DefaultButton(r);
+    fs::remove(stain);
+    return kResultRetry;
+  };
+  Select({0});
+  Run();
+  const std::string installed = drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\T_VOLARE.exe");
+  cleanup();
+  ASSERT_FALSE(port_.boxes.empty());
+  EXPECT_NE(port_.boxes[0].request.text.find("(erreur d'entrée/sortie sur le périphérique)"),
+            std::string::npos)
+      << port_.boxes[0].request.text;
+  EXPECT_EQ(installed, Medium("T_VOLARE/T_VOLARE.exe"));
+  EXPECT_TRUE(mf_.run.problems.empty());
 }
 
 }  // namespace
