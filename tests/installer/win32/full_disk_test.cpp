@@ -8,6 +8,7 @@
 
 #include "forms/scripted_port.h"
 #include "installer/file_copy.h"
+#include "installer/install_run_fixture.h"
 #include "platform/testing/temp_drives.h"
 
 namespace morv {
@@ -46,6 +47,40 @@ TEST(Win32FullDisk, CopiesAndWritesEndInDiskFullAndKeepTheGoodFile) {
   size_t files = 0;
   for (const auto& e : list) files += (e.attributes & kAttrDirectory) == 0;
   EXPECT_EQ(files, 1u);
+}
+
+// An edition too large for S:, chosen in the dialog: told before anything
+// is written there, with what it needs and what is left.
+TEST_F(InstallRunTest, AnEditionTooLargeForTheDriveIsToldBeforehand) {
+  const char* small = std::getenv("MORV_SMALL_DRIVE");
+  ASSERT_NE(small, nullptr) << "run through on-small-drive.sh";
+  drives_.MapDrive('S', small);
+  drives_.WriteFile("D:\\MORVANTEC\\T_VOLARE\\gros.bin", std::string(400 << 10, 'x'));
+  int dialogs = 0;
+  port_.onShowModal = [&](Form&) {
+    if (++dialogs == 1) {
+      fsave_->edNF.text = "S:\\T_VOLARE";
+      fsave_->btVAClick();
+    } else {
+      fsave_->btANClick();
+    }
+  };
+  port_.onBox = [](const BoxRequest& r) {
+    return r.buttons == BoxButtons::RetryCancel ? kResultCancel : DefaultButton(r);
+  };
+  Select({0});
+  Run();
+  std::string asked;
+  for (const auto& box : port_.boxes)
+    if (box.request.buttons == BoxButtons::RetryCancel) asked = box.request.text;
+  EXPECT_EQ(asked.rfind("Espace insuffisant sur le lecteur S: : « T_VOLARE » demande 1 Mo, il "
+                        "reste 0 Mo.",
+                        0),
+            0u)
+      << asked;
+  EXPECT_EQ(dialogs, 2);
+  uint32_t attributes = 0;
+  EXPECT_FALSE(sys_.GetAttributes("S:\\T_VOLARE\\gros.bin", &attributes).ok());
 }
 
 }  // namespace
