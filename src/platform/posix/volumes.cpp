@@ -51,24 +51,30 @@ Status GetVolumeInfo(DriveTable& drives, const std::string& root, VolumeInfo* in
   return Status::Ok();
 }
 
-Status GetDiskSpace(DriveTable& drives, const std::string& root, uint64_t* freeBytes,
-                    uint64_t* totalBytes) {
+namespace {
+
+// The file system's figures for the volume at root.
+Status StatVolume(DriveTable& drives, const std::string& root, struct statvfs* sv) {
   std::string folder;
   Status s = drives.FolderOfRoot(root, &folder);
   if (!s.ok()) return s;
+  return statvfs(folder.c_str(), sv) == 0 ? Status::Ok() : FromErrno(errno);
+}
+
+}  // namespace
+
+Status GetDiskSpace(DriveTable& drives, const std::string& root, uint64_t* freeBytes,
+                    uint64_t* totalBytes) {
   struct statvfs sv;
-  if (statvfs(folder.c_str(), &sv) != 0) return FromErrno(errno);
+  if (Status s = StatVolume(drives, root, &sv); !s.ok()) return s;
   *freeBytes = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
   *totalBytes = static_cast<uint64_t>(sv.f_blocks) * sv.f_frsize;
   return Status::Ok();
 }
 
 Status GetClusterSize(DriveTable& drives, const std::string& root, uint64_t* bytes) {
-  std::string folder;
-  Status s = drives.FolderOfRoot(root, &folder);
-  if (!s.ok()) return s;
   struct statvfs sv;
-  if (statvfs(folder.c_str(), &sv) != 0) return FromErrno(errno);
+  if (Status s = StatVolume(drives, root, &sv); !s.ok()) return s;
   *bytes = sv.f_frsize;
   return Status::Ok();
 }
