@@ -1,5 +1,9 @@
 // The main window MF: editions to pick, the licence page, the message area
 // and the action buttons, as form logic without a toolkit.
+// Unit, class and control names are those of the original design (MF,
+// TMF), so that both read side by side. Control prefixes: k check box of a
+// catalogue code (k00 …), lb label, bt button, rg radio group, Pan panel,
+// Img picture, bv bevel, pgf progress bar; licenc the licence text.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,7 @@
 // The destination folder dialog FSave, as form logic without a toolkit.
+// Unit, class and control names are those of the original design (usave,
+// TFSave). Controls: disq drive list, repe folder list, edNF folder name,
+// bt buttons (btVA Valider, btAN Annuler), Image1 the background.
 // Callers: create the default folder, SetFolder(default + "\"), caption it,
 // show it modally, then read the main window's DestDir (empty: cancelled).
 #pragma once
