@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "archive/archive_messages.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "platform/testing/temp_drives.h"
 #include "support/files.h"
 #include "support/messages.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "archive/password_dialog.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "installer/folders.h"
 #include "installer/mfp.h"
 #include "installer/usave.h"
