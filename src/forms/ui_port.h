@@ -47,6 +47,10 @@ struct BoxRequest {
 
 enum class Cursor { Default, HourGlass };
 
+// The program's title: its name, and the caption of plain boxes and of the
+// general error box.
+inline constexpr char kApplicationTitle[] = "INSTALLATION LOGICIELS MORVANTEC";
+
 class UiPort {
  public:
   UiPort() = default;

@@ -144,7 +144,7 @@ TEST_F(ArchiveTest, PrependedStubWithAndWithoutAdjustedOffsets) {
   CopyFixture("archive/stub", HostPath(host_));
   auto a = Open("sfx.zip");
   EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{MessageFallback(10203)});
-  EXPECT_EQ(port_.boxes[0].request.caption, "INSTALLATION LOGICIELS MORVANTEC");
+  EXPECT_EQ(port_.boxes[0].request.caption, kApplicationTitle);
   EXPECT_EQ(a->LastErrorCode(), 10203);
   EXPECT_EQ(Names(*a), (std::vector<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(a->ZipFileName(), "sfx.zip");
@@ -422,7 +422,7 @@ TEST_F(VolumeTest, MultiVolumeSets) {
   ASSERT_EQ(port_.boxes.size(), 1u);
   EXPECT_EQ(port_.boxes[0].request.text, "Please insert disk volume 1 of 2\r\nin drive: C:\\");
   EXPECT_EQ(port_.boxes[0].request.buttons, BoxButtons::OkCancel);
-  EXPECT_EQ(port_.boxes[0].request.caption, "INSTALLATION LOGICIELS MORVANTEC");
+  EXPECT_EQ(port_.boxes[0].request.caption, kApplicationTitle);
   EXPECT_EQ(a->LastErrorCode(), 11007);
   EXPECT_EQ(a->ZipFileName(), "");
 

@@ -76,7 +76,7 @@ TEST(WindowManagerTest, DialogsStayAboveTheirOwnersAndBelongToThem) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   TempDrives drives;
   ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\X"));
-  QtPort port("INSTALLATION LOGICIELS MORVANTEC");
+  QtPort port(kApplicationTitle);
   TMF mf(drives.platform(), port);
   TFSave fsave(mf);
   FormWindow& main = port.Bind(mf);
