@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "archive/archive.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "platform/testing/temp_drives.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "archive/archive.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "platform/testing/temp_drives.h"
 
 namespace {

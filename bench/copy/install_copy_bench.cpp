@@ -24,7 +24,7 @@
 #include <string>
 
 #include "archive/xtrdll/xtrdll.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "installer/globals.h"
 #include "installer/install_run.h"
 #include "installer/mfp.h"

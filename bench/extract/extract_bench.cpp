@@ -20,7 +20,7 @@
 
 #include "archive/archive.h"
 #include "archive/xtrdll/xtrdll.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 

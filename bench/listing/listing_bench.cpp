@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "installer/folders.h"
 #include "platform/platform.h"
 #include "platform/testing/temp_drives.h"

@@ -16,7 +16,7 @@
 
 #include "archive/archive.h"
 #include "archive/xtrdll/xtrdll.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "installer/globals.h"
 #include "installer/install_run.h"
 #include "installer/mfp.h"

@@ -19,10 +19,9 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   morv::InstallFrenchTranslations();
-  const std::string title = "INSTALLATION LOGICIELS MORVANTEC";
-  QApplication::setApplicationName(QString::fromStdString(title));
+  QApplication::setApplicationName(morv::kApplicationTitle);
   QApplication::setQuitOnLastWindowClosed(false);
-  morv::QtPort port(title);
+  morv::QtPort port(morv::kApplicationTitle);
 
   const int code = morv::RunInstaller(*platform, port, [] { return QApplication::exec(); });
   morv::SetSys(nullptr);

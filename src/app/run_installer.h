@@ -5,14 +5,33 @@
 // program ends.
 #pragma once
 
+#include <concepts>
 #include <memory>
 
+#include "forms/ui_port.h"
 #include "installer/mfp.h"
 #include "installer/usave.h"
 
 namespace morv {
 
-template <typename Port, typename Loop>
+// What the program's life asks of a rendering's port: a forms' port that
+// gives forms windows of their own and tells when the program was ended.
+template <typename Port>
+concept InstallerPort = std::derived_from<Port, UiPort> && requires(Port& port, Form& form) {
+  port.Bind(form);
+  port.Unbind(form);
+  { port.terminated() } -> std::convertible_to<bool>;
+  port.ShowForm(form);
+  port.ProcessMessages();
+};
+
+// The event loop, run until the main window closes; its exit code.
+template <typename Loop>
+concept EventLoop = requires(Loop& loop) {
+  { loop() } -> std::convertible_to<int>;
+};
+
+template <InstallerPort Port, EventLoop Loop>
 int RunInstaller(Platform& sys, Port& port, Loop loop) {
   TMF mf(sys, port);
   port.Bind(mf);

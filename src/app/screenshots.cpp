@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<morv::Platform> platform = morv::NewPosixPlatform(morv::PosixOptions{});
   QApplication app(argc, argv);
   morv::InstallFrenchTranslations();
-  morv::QtPort port("INSTALLATION LOGICIELS MORVANTEC");
+  morv::QtPort port(morv::kApplicationTitle);
 
   bool ok = true;
   {

@@ -18,7 +18,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::unique_ptr<morv::Platform> platform = morv::NewWin32Platform();
   int code = 0;
   {
-    morv::Win32Port port("INSTALLATION LOGICIELS MORVANTEC");
+    morv::Win32Port port(morv::kApplicationTitle);
     code = morv::RunInstaller(*platform, port, [&] { return port.Run(); });
   }
   if (SUCCEEDED(com)) CoUninitialize();

@@ -49,6 +49,7 @@ struct ListRow {
   std::string text;
   int icon = 0;    // meaning depends on the list (drive type, folder kind)
   int indent = 0;  // nesting level
+  bool operator==(const ListRow&) const = default;
 };
 
 class Form;

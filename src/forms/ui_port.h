@@ -1,6 +1,7 @@
-// What form logic needs from the screen. The Qt renderer implements it for
-// the real program; ScriptedPort answers it in tests. Forms and procedures
-// are handed the port they use: there is no process-wide one.
+// What form logic needs from the screen. Both renderings implement it for
+// the real program, over Qt and over Win32; ScriptedPort answers it in
+// tests. Forms and procedures are handed the port they use: there is no
+// process-wide one.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,10 @@ struct BoxRequest {
 };
 
 enum class Cursor { Default, HourGlass };
+
+// The program's title: its name, and the caption of plain boxes and of the
+// general error box.
+inline constexpr char kApplicationTitle[] = "INSTALLATION LOGICIELS MORVANTEC";
 
 class UiPort {
  public:

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "archive/archive_messages.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "platform/testing/temp_drives.h"
 #include "support/files.h"
 #include "support/messages.h"
@@ -144,7 +144,7 @@ TEST_F(ArchiveTest, PrependedStubWithAndWithoutAdjustedOffsets) {
   CopyFixture("archive/stub", HostPath(host_));
   auto a = Open("sfx.zip");
   EXPECT_EQ(port_.BoxTexts(), std::vector<std::string>{MessageFallback(10203)});
-  EXPECT_EQ(port_.boxes[0].request.caption, "INSTALLATION LOGICIELS MORVANTEC");
+  EXPECT_EQ(port_.boxes[0].request.caption, kApplicationTitle);
   EXPECT_EQ(a->LastErrorCode(), 10203);
   EXPECT_EQ(Names(*a), (std::vector<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(a->ZipFileName(), "sfx.zip");
@@ -422,7 +422,7 @@ TEST_F(VolumeTest, MultiVolumeSets) {
   ASSERT_EQ(port_.boxes.size(), 1u);
   EXPECT_EQ(port_.boxes[0].request.text, "Please insert disk volume 1 of 2\r\nin drive: C:\\");
   EXPECT_EQ(port_.boxes[0].request.buttons, BoxButtons::OkCancel);
-  EXPECT_EQ(port_.boxes[0].request.caption, "INSTALLATION LOGICIELS MORVANTEC");
+  EXPECT_EQ(port_.boxes[0].request.caption, kApplicationTitle);
   EXPECT_EQ(a->LastErrorCode(), 11007);
   EXPECT_EQ(a->ZipFileName(), "");
 

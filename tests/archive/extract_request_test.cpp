@@ -4,7 +4,7 @@
 #include "archive/archive_messages.h"
 #include "archive/password_dialog.h"
 #include "archive/xtrdll/xtrdll.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "platform/testing/temp_drives.h"
 #include "support/files.h"
 #include "support/messages.h"

@@ -5,7 +5,7 @@
 #include "archive/archive.h"
 #include "archive/archive_messages.h"
 #include "archive/xtrdll/xtrdll.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "platform/fault_platform.h"
 #include "platform/testing/temp_drives.h"
 #include "support/files.h"

@@ -9,7 +9,7 @@
 #include "archive/archive.h"
 #include "archive/archive_messages.h"
 #include "archive/xtrdll/xtrdll.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "platform/testing/temp_drives.h"
 #include "support/files.h"
 #include "support/messages.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "forms/form.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 
 namespace morv {
 namespace {

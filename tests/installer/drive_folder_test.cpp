@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "installer/folders.h"
 #include "platform/platform.h"
 #include "platform/testing/temp_drives.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "platform/fault_platform.h"
 #include "platform/testing/temp_drives.h"
 

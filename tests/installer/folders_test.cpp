@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "platform/platform.h"
 #include "platform/testing/temp_drives.h"
 

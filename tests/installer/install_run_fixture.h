@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archive/xtrdll/xtrdll.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "installer/globals.h"
 #include "installer/mfp.h"
 #include "installer/usave.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "archive/xtrdll/xtrdll.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "installer/catalogue.h"
 #include "installer/file_copy.h"
 #include "installer/folders.h"

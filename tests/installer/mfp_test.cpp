@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "installer/catalogue.h"
 #include "installer/folders.h"
 #include "installer/globals.h"

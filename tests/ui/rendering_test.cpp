@@ -16,8 +16,6 @@
 namespace morv {
 namespace {
 
-constexpr char kTitle[] = "INSTALLATION LOGICIELS MORVANTEC";
-
 // A length of the layouts at the tests' resolution, rounded as the system
 // scales it.
 int AtDpi(int v) { return static_cast<int>(std::lround(v * TestDpi() / 96.0)); }
@@ -48,7 +46,7 @@ class MainWindowTest : public ::testing::Test {
   MainWindowTest() { ui->Bind(mf); }
   ~MainWindowTest() override { ui->Unbind(mf); }
 
-  std::unique_ptr<Rendering> ui = MakeRendering(kTitle);
+  std::unique_ptr<Rendering> ui = MakeRendering(kApplicationTitle);
   TempDrives drives;
   TMF mf{drives.platform(), ui->port()};
 };
@@ -236,8 +234,8 @@ TEST_F(MainWindowTest, BoxesAnswerTheirLettersAndShowWhereTheUserLooks) {
 // takes Enter, Escape means nothing, the close box abandons, letters answer.
 TEST_F(MainWindowTest, AnAbortRetryIgnoreBoxAsWindowsShowsIt) {
   ui->port().ShowForm(mf);
-  const BoxRequest ask{"Impossible de lire « MORVANTEC\\carte.dat »", kTitle, BoxIcon::Warning,
-                       BoxButtons::AbortRetryIgnore, kResultRetry};
+  const BoxRequest ask{"Impossible de lire « MORVANTEC\\carte.dat »", kApplicationTitle,
+                       BoxIcon::Warning, BoxButtons::AbortRetryIgnore, kResultRetry};
   std::string focused;
   bool openAfterEscape = false;
   ui->Later([&] {
@@ -292,7 +290,7 @@ class FolderDialogTest : public ::testing::Test {
     ui->Unbind(mf);
   }
 
-  std::unique_ptr<Rendering> ui = MakeRendering(kTitle);
+  std::unique_ptr<Rendering> ui = MakeRendering(kApplicationTitle);
   TempDrives drives;
   TMF mf{drives.platform(), ui->port()};
   TFSave fsave{mf};
@@ -375,7 +373,7 @@ TEST_F(FolderDialogTest, ARowClickedIsHighlightedAndEnterOpensIt) {
 }
 
 TEST(PasswordDialogTest, TypedAnsweredByKeysAndButtons) {
-  auto ui = MakeRendering(kTitle);
+  auto ui = MakeRendering(kApplicationTitle);
   TPasswordDlg dialog("Mot de passe", "Entrez le mot de passe", 3);
   // Keys in a control; should they do nothing, another button ends the dialog.
   auto run = [&](const char* control, std::vector<Key> keys, const char* otherwise) {
@@ -427,7 +425,7 @@ TEST(PasswordDialogTest, TypedAnsweredByKeysAndButtons) {
 // Run once per resolution (96, 120, 144 and 192 dpi): the layouts' pixels
 // are those of a 96-dpi screen, scaled.
 TEST(ScalingTest, WindowsControlsAndFontsFollowTheDisplay) {
-  auto ui = MakeRendering(kTitle);
+  auto ui = MakeRendering(kApplicationTitle);
   TempDrives drives;
   TMF mf{drives.platform(), ui->port()};
   ui->Bind(mf);

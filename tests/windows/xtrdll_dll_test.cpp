@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "platform/testing/temp_drives.h"
 #include "support/messages.h"
 

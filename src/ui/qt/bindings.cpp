@@ -384,12 +384,6 @@ class ProgressBarBinding : public Binding {
   }
 };
 
-bool SameRows(const std::vector<ListRow>& a, const std::vector<ListRow>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](auto& x, auto& y) {
-    return x.text == y.text && x.icon == y.icon && x.indent == y.indent;
-  });
-}
-
 class DriveListBinding : public Binding {
  public:
   DriveListBinding(Control& c, QWidget* parent, FormWindow& window)
@@ -404,7 +398,7 @@ class DriveListBinding : public Binding {
  protected:
   bool SyncKind(bool fresh) override {
     auto* combo = static_cast<QComboBox*>(widget);
-    if (fresh || !SameRows(rows_, control.rows)) {
+    if (fresh || rows_ != control.rows) {
       rows_ = control.rows;
       combo->clear();
       for (const ListRow& r : rows_)
@@ -438,7 +432,7 @@ class FolderListBinding : public Binding {
  protected:
   bool SyncKind(bool fresh) override {
     auto* list = static_cast<QListWidget*>(widget);
-    if (fresh || !SameRows(rows_, control.rows)) {
+    if (fresh || rows_ != control.rows) {
       rows_ = control.rows;
       list->clear();
       for (const ListRow& r : rows_) {

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <memory>
 
 #include "ui/qt/form_window.h"
 #include "ui/qt/message_dialog.h"
@@ -13,7 +14,17 @@ static void LoadPictures() { Q_INIT_RESOURCE(morvantec); }
 
 namespace morv {
 
-QtPort::QtPort(std::string title) : title_(std::move(title)) {
+QtPort::QtPort(std::string title)
+    : title_(std::move(title)),
+      windows_(
+          *this,
+          [this](Form& form, FormWindow* owner) {
+            return std::make_unique<FormWindow>(form, *this, owner);
+          },
+          // Qt makes an owned window a child of its owner.
+          [](const FormWindow& owner, const FormWindow& window) {
+            return window.parentWidget() == &owner;
+          }) {
   LoadPictures();
   // Fonts of the Windows layouts that Linux lacks: metric-alike families
   // first, then whatever the toolkit picks.
@@ -29,45 +40,17 @@ void QtPort::SetHighContrast(bool on) {
 }
 
 QtPort::~QtPort() {
-  while (!windows_.empty()) Unbind(*windows_.begin()->first);
+  windows_.UnbindAll();
   if (cursor_ == Cursor::HourGlass) QApplication::restoreOverrideCursor();
 }
 
-FormWindow& QtPort::Bind(Form& form) {
-  auto window = std::make_unique<FormWindow>(form, *this, Owner());
-  FormWindow& w = *window;
-  windows_[&form] = std::move(window);
-  if (main_ == nullptr) main_ = &form;
-  return w;
-}
+FormWindow& QtPort::Bind(Form& form) { return windows_.Bind(form); }
 
-FormWindow* QtPort::WindowOf(const Form& form) const {
-  auto it = windows_.find(&form);
-  return it == windows_.end() ? nullptr : it->second.get();
-}
+FormWindow* QtPort::WindowOf(const Form& form) const { return windows_.Find(form); }
 
-void QtPort::Unbind(const Form& form) {
-  FormWindow* window = WindowOf(form);
-  if (window == nullptr) return;
-  // Qt deletes owned windows with their owner: they go first, by us.
-  for (auto it = windows_.begin(); it != windows_.end();) {
-    if (it->second->parentWidget() == window) {
-      Unbind(*it->first);
-      it = windows_.begin();
-    } else {
-      ++it;
-    }
-  }
-  if (&form == main_) main_ = nullptr;
-  windows_.erase(&form);
-}
+void QtPort::Unbind(const Form& form) { windows_.Unbind(form); }
 
-QWidget* QtPort::Owner() const {
-  // A form shown modally gets its window after it entered the loop.
-  for (auto it = ModalForms().rbegin(); it != ModalForms().rend(); ++it)
-    if (FormWindow* w = WindowOf(**it)) return w;
-  return main_ ? WindowOf(*main_) : nullptr;
-}
+QWidget* QtPort::Owner() const { return windows_.Owner(); }
 
 void QtPort::Call(const std::function<void()>& handler) {
   RunGuarded(*this, handler);
@@ -101,12 +84,7 @@ int QtPort::RunBox(const BoxRequest& request) {
 void QtPort::RunModal(Form& form) {
   // A form built in code on the spot (the archive's password prompt) has a
   // window for the time of its modal loop only; it never owns the others.
-  const bool temporary = WindowOf(form) == nullptr;
-  if (temporary) {
-    Form* main = main_;
-    Bind(form);
-    main_ = main;
-  }
+  const bool temporary = windows_.BindForLoop(form);
   FormWindow* w = WindowOf(form);
   SyncAll();
   w->setWindowModality(Qt::ApplicationModal);
@@ -119,7 +97,7 @@ void QtPort::CloseWindow(Form& form) {
   if (w == nullptr) return;
   w->CloseFromProgram();
   // The main window going away ends the program, nested loops included.
-  if (&form == main_)
+  if (windows_.IsMain(form))
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 

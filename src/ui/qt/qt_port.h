@@ -1,10 +1,9 @@
 // The UI port of the real program, over Qt 6 Widgets.
 #pragma once
 
-#include <map>
-#include <memory>
 #include <string>
 
+#include "forms/form_windows.h"
 #include "forms/ui_port.h"
 
 class QWidget;
@@ -59,8 +58,7 @@ class QtPort : public UiPort {
   QWidget* Owner() const;
 
   std::string title_;
-  std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
-  Form* main_ = nullptr;
+  FormWindows<FormWindow> windows_;
   Cursor cursor_ = Cursor::Default;
   bool terminated_ = false;
   bool highContrast_ = false;

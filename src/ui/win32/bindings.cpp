@@ -160,12 +160,6 @@ void DrawRow(const DRAWITEMSTRUCT& d, const ListRow& row, bool folder, const For
   if (d.itemState & ODS_FOCUS) DrawFocusRect(d.hDC, &d.rcItem);
 }
 
-bool SameRows(const std::vector<ListRow>& a, const std::vector<ListRow>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](auto& x, auto& y) {
-    return x.text == y.text && x.icon == y.icon && x.indent == y.indent;
-  });
-}
-
 // The bindings, one per kind.
 
 class PanelBinding : public Binding {
@@ -556,7 +550,7 @@ class DriveListBinding : public Binding {
 
  protected:
   bool SyncKind(bool fresh) override {
-    if (fresh || !SameRows(rows_, control.rows)) {
+    if (fresh || rows_ != control.rows) {
       rows_ = control.rows;
       SendMessageW(hwnd, CB_RESETCONTENT, 0, 0);
       for (const ListRow& r : rows_)
@@ -604,7 +598,7 @@ class FolderListBinding : public Binding {
     return window_.Px(control.itemHeight > 0 ? control.itemHeight : kIconPixels);
   }
   bool SyncKind(bool fresh) override {
-    if (fresh || !SameRows(rows_, control.rows)) {
+    if (fresh || rows_ != control.rows) {
       rows_ = control.rows;
       SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
       SendMessageW(hwnd, LB_RESETCONTENT, 0, 0);

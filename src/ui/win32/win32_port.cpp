@@ -1,5 +1,6 @@
 #include "ui/win32/win32_port.h"
 
+#include <memory>
 #include <vector>
 
 #include "ui/win32/form_window.h"
@@ -42,47 +43,32 @@ bool KeyOf(WPARAM vk, Key* key) {
 
 }  // namespace
 
-Win32Port::Win32Port(std::string title) : title_(std::move(title)) { RegisterWindowClasses(); }
-
-Win32Port::~Win32Port() {
-  while (!windows_.empty()) Unbind(*windows_.begin()->first);
+Win32Port::Win32Port(std::string title)
+    : title_(std::move(title)),
+      windows_(
+          *this,
+          [this](Form& form, FormWindow* owner) {
+            return std::make_unique<FormWindow>(form, *this,
+                                                owner != nullptr ? owner->hwnd() : nullptr);
+          },
+          // Owned windows are told by handle, as the system knows them.
+          [](const FormWindow& owner, const FormWindow& window) {
+            return window.owner() == owner.hwnd();
+          }) {
+  RegisterWindowClasses();
 }
 
-FormWindow& Win32Port::Bind(Form& form) {
-  auto window = std::make_unique<FormWindow>(form, *this, Owner());
-  FormWindow& w = *window;
-  windows_[&form] = std::move(window);
-  if (main_ == nullptr) main_ = &form;
-  return w;
-}
+Win32Port::~Win32Port() { windows_.UnbindAll(); }
 
-FormWindow* Win32Port::WindowOf(const Form& form) const {
-  auto it = windows_.find(&form);
-  return it == windows_.end() ? nullptr : it->second.get();
-}
+FormWindow& Win32Port::Bind(Form& form) { return windows_.Bind(form); }
 
-void Win32Port::Unbind(const Form& form) {
-  FormWindow* window = WindowOf(form);
-  if (window == nullptr) return;
-  // The system destroys owned windows with their owner: they go first, by us.
-  for (auto it = windows_.begin(); it != windows_.end();) {
-    if (it->second->owner() == window->hwnd()) {
-      Unbind(*it->first);
-      it = windows_.begin();
-    } else {
-      ++it;
-    }
-  }
-  if (&form == main_) main_ = nullptr;
-  windows_.erase(&form);
-}
+FormWindow* Win32Port::WindowOf(const Form& form) const { return windows_.Find(form); }
+
+void Win32Port::Unbind(const Form& form) { windows_.Unbind(form); }
 
 HWND Win32Port::Owner() const {
-  // A form shown modally gets its window after it entered the loop.
-  for (auto it = ModalForms().rbegin(); it != ModalForms().rend(); ++it)
-    if (FormWindow* w = WindowOf(**it)) return w->hwnd();
-  FormWindow* main = main_ != nullptr ? WindowOf(*main_) : nullptr;
-  return main != nullptr ? main->hwnd() : nullptr;
+  FormWindow* owner = windows_.Owner();
+  return owner != nullptr ? owner->hwnd() : nullptr;
 }
 
 void Win32Port::Call(const std::function<void()>& handler) {
@@ -140,12 +126,7 @@ void Win32Port::RunErrorBox(const std::string& text) {
 void Win32Port::RunModal(Form& form) {
   // A form built on the spot (a box, the archive's password prompt) has a
   // window for the time of its loop only; it never owns the others.
-  const bool temporary = WindowOf(form) == nullptr;
-  if (temporary) {
-    Form* main = main_;
-    Bind(form);
-    main_ = main;
-  }
+  const bool temporary = windows_.BindForLoop(form);
   FormWindow* w = WindowOf(form);
   // Every other window takes no input meanwhile.
   std::vector<HWND> disabled;
@@ -182,7 +163,7 @@ void Win32Port::CloseWindow(Form& form) {
   if (w == nullptr || InModalLoop(form)) return;
   w->Hide();
   // The main window going away ends the program, nested loops included.
-  if (&form == main_) PostQuitMessage(0);
+  if (windows_.IsMain(form)) PostQuitMessage(0);
 }
 
 void Win32Port::SetCursor(Cursor cursor) {

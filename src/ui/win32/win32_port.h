@@ -2,10 +2,9 @@
 #pragma once
 
 #include <functional>
-#include <map>
-#include <memory>
 #include <string>
 
+#include "forms/form_windows.h"
 #include "forms/ui_port.h"
 #include "ui/win32/graphics.h"
 
@@ -56,8 +55,7 @@ class Win32Port : public UiPort {
 
  private:
   std::string title_;
-  std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
-  Form* main_ = nullptr;
+  FormWindows<FormWindow> windows_;
   Cursor cursor_ = Cursor::Default;
   bool terminated_ = false;
   bool quit_ = false;

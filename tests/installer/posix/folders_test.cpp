@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "installer/folders.h"
 #include "platform/testing/temp_drives.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "installer/file_copy.h"
 #include "installer/install_run_fixture.h"
 #include "platform/testing/temp_drives.h"

@@ -47,8 +47,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace sc = scenario;
 
-const char* const kTitle = "INSTALLATION LOGICIELS MORVANTEC";
-
 // Windows boxes break lines with \r\n; the box shows \n.
 QString Shown(const std::string& text) {
   return QString::fromStdString(text).replace("\r\n", "\n");
@@ -214,7 +212,7 @@ class InstallE2eTest : public ::testing::Test {
   // the windows with it.
   TMF mf_{drives_.platform(), port_};
   std::unique_ptr<TFSave> fsave_;
-  QtPort port_{kTitle};
+  QtPort port_{kApplicationTitle};
   bool answering_ = false;
   std::vector<BoxSeen> boxes_;
   std::vector<sc::Dialog> dialogs_;
@@ -343,6 +341,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QApplication::setApplicationName(morv::kTitle);
+  QApplication::setApplicationName(morv::kApplicationTitle);
   return RUN_ALL_TESTS();
 }

@@ -35,7 +35,7 @@ class QtPasswordTest : public ::testing::Test {
     return !b->icon().isNull() && b->icon().pixmap(16).toImage() == want;
   }
 
-  QtPort port_{"INSTALLATION LOGICIELS MORVANTEC"};
+  QtPort port_{kApplicationTitle};
 };
 
 // What the shared rendering tests cannot read through both renderings: the

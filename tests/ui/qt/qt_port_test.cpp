@@ -71,9 +71,8 @@ TEST(MessageDialogTest, ButtonsResultsTitleBarAndEscape) {
   WhenModal([] { KeysInModal({Qt::Key_Tab, Qt::Key_Return}); });
   EXPECT_EQ(question.Run(), kResultNo);
 
-  MessageDialog plain({"Installation interrompue. ", "INSTALLATION LOGICIELS MORVANTEC",
-                       BoxIcon::None, BoxButtons::Ok},
-                      nullptr);
+  MessageDialog plain(
+      {"Installation interrompue. ", kApplicationTitle, BoxIcon::None, BoxButtons::Ok}, nullptr);
   EXPECT_EQ(plain.findChild<QLabel*>("icon"), nullptr);
   EXPECT_EQ(plain.findChild<QLabel*>("text")->text(), "Installation interrompue. ");
   WhenModal([&] { QTest::keyClick(&plain, Qt::Key_Escape); });
@@ -100,7 +99,7 @@ class QtMainWindowTest : public ::testing::Test {
   ~QtMainWindowTest() override { port.Unbind(mf); }
 
   TempDrives drives;
-  QtPort port{"INSTALLATION LOGICIELS MORVANTEC"};
+  QtPort port{kApplicationTitle};
   TMF mf{drives.platform(), port};
   FormWindow& window = port.Bind(mf);
 };

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "archive/password_dialog.h"
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 #include "installer/folders.h"
 #include "installer/mfp.h"
 #include "installer/usave.h"
@@ -76,7 +76,7 @@ TEST(WindowManagerTest, DialogsStayAboveTheirOwnersAndBelongToThem) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   TempDrives drives;
   ASSERT_TRUE(CreateFolderPath(drives.platform(), "C:\\MORVANTEC\\X"));
-  QtPort port("INSTALLATION LOGICIELS MORVANTEC");
+  QtPort port(kApplicationTitle);
   TMF mf(drives.platform(), port);
   TFSave fsave(mf);
   FormWindow& main = port.Bind(mf);

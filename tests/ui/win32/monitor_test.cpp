@@ -12,7 +12,7 @@ namespace morv {
 namespace {
 
 TEST(Win32Monitors, AWindowMovedToAnotherResolutionLaysItselfOutAgain) {
-  Win32Port port("INSTALLATION LOGICIELS MORVANTEC");
+  Win32Port port(kApplicationTitle);
   TempDrives drives;
   TMF mf(drives.platform(), port);
   FormWindow& w = port.Bind(mf);

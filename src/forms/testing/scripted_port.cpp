@@ -1,4 +1,4 @@
-#include "forms/scripted_port.h"
+#include "forms/testing/scripted_port.h"
 
 namespace morv {
 

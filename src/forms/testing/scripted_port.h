@@ -38,7 +38,7 @@ class ScriptedPort : public UiPort {
   int processNonInputCalls = 0;
   int busyCursorCalls = 0;
   bool terminated = false;
-  std::string title = "INSTALLATION LOGICIELS MORVANTEC";
+  std::string title = kApplicationTitle;
 
   Cursor GetCursor() override { return cursor_; }
   void SetCursor(Cursor cursor) override;
