@@ -16,7 +16,7 @@
 #include "installer/mfp.h"
 #include "installer/shortcuts.h"
 #include "installer/usave.h"
-#include "platform/fault_platform.h"
+#include "platform/testing/fault_platform.h"
 #include "platform/testing/temp_drives.h"
 #include "support/files.h"
 #include "support/scoped.h"
