@@ -16,13 +16,13 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
 windows() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
 
 source "$source/scripts/lib/wine-dpi.sh"
+source "$source/scripts/lib/xvfb.sh"
 dpi=${MORV_TEST_DPI:-96}
 size=$((1024 * dpi / 96))x$((768 * dpi / 96))
 work=$(mktemp -d)
 old_d=$(readlink "$prefix/dosdevices/d:" 2>/dev/null || true)
-xvfb=""
 cleanup() {
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  xvfb_stop
   wine_dpi_restore || true
   wineserver -k 2>/dev/null || true
   rm -f "$prefix/dosdevices/d:"
@@ -50,12 +50,7 @@ wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
 wine_dpi "$dpi"
 
-# An X server on a free display, which the server itself tells.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${size}x24" 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -n 1 "$work/display")
+xvfb_start "${size}x24"
 
 args=("$(windows "$program")" "$(windows "$work/result")")
 [ -z "$extra" ] || args+=("$(windows "$extra")")
