@@ -71,7 +71,7 @@ std::string TempDrives::MapSampleMedium(char letter, bool* marksKept,
   const fs::path repo = MORV_SOURCE_DIR;
   const std::string host = MapDrive(letter, hostFolder);
   fs::copy(repo / "examples" / "medium", host, fs::copy_options::recursive);
-  Sh(Quote(repo / "scripts" / "prepare-medium.sh") + " " + Quote(host));
+  Sh(Quote(repo / "scripts" / "lib" / "prepare-medium.sh") + " " + Quote(host));
   if (marksKept != nullptr) {
     uint32_t attributes = 0;
     const std::string drive(1, letter);

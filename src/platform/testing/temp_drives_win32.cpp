@@ -254,7 +254,7 @@ std::string TempDrives::MapSampleMedium(char letter, bool* marksKept,
   // reaches it through the prefix (a share's).
   for (const auto& e : fs::directory_iterator(SourceFolder() / "examples" / "medium"))
     fs::copy(e.path(), fs::path(Widen(host)) / e.path().filename(), fs::copy_options::recursive);
-  // Marked as scripts/prepare-medium.sh marks them on Linux.
+  // Marked as scripts/lib/prepare-medium.sh marks them on Linux.
   const std::string m = std::string(1, letter) + ":\\MORVANTEC\\";
   const uint32_t hiddenSystem = kAttrHidden | kAttrSystem;
   for (const auto& [path, attributes] : std::vector<std::pair<std::string, uint32_t>>{

@@ -5,7 +5,7 @@ set -euo pipefail
 
 for tool in Xvfb openbox xprop xdotool; do
   command -v "$tool" >/dev/null || {
-    echo "$tool is missing: scripts/install-deps.sh installs it" >&2
+    echo "$tool is missing: scripts/lib/install-deps.sh installs it" >&2
     exit 1
   }
 done

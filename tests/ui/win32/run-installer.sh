@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs install_driver under Wine on a virtual desktop of an X server of its
 # own (Xvfb), with a prepared copy of the sample medium as drive D: of the
-# prefix $WINEPREFIX (one of the project's, made by scripts/wine-prefix.sh).
+# prefix $WINEPREFIX (one of the project's, made by scripts/lib/wine-prefix.sh).
 # Puts back drive D: afterwards and ends the X server and the prefix's Wine
 # server; what the installer made, install_driver removes by name.
 # MORV_TEST_DPI sets the display's resolution for the run (96 by default).
@@ -38,7 +38,7 @@ if [ -n "${MORV_MEDIUM:-}" ]; then
 else
   mkdir "$work/medium"
   cp -r "$source/examples/medium/." "$work/medium"
-  "$source/scripts/prepare-medium.sh" "$work/medium"
+  "$source/scripts/lib/prepare-medium.sh" "$work/medium"
   ln -sfn "$work/medium" "$prefix/dosdevices/d:"
 fi
 # Wine's mount manager learns the drives when its services start: without
