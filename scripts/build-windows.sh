@@ -63,7 +63,7 @@ source scripts/lib/apt-install.sh
 tops() { ls -A "$WINEPREFIX/drive_c" "$WINEPREFIX/drive_c/users/$(id -un)/Desktop"; }
 run_tests() {
   local status=0 before left
-  scripts/wine-prefix.sh || return 1
+  scripts/lib/wine-prefix.sh || return 1
   before=$(tops)
   # One Wine server for the whole run (started afresh for each test it
   # costs a second or two), with its services started here, not by the

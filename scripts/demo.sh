@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-scripts/install-deps.sh
+scripts/lib/install-deps.sh
 demo=$root/build/demo
 
 if [ "${1:-}" = "--medium" ]; then
@@ -18,7 +18,7 @@ if [ "${1:-}" = "--medium" ]; then
   [ -z "$(find build-win32 -iname INSTALL.EXE 2>/dev/null)" ] || windows=()
   unmount() { if mountpoint -q "$demo/cd"; then fusermount -u "$demo/cd"; fi; }
   unmount
-  scripts/setup-demo-drives.sh "$demo"
+  scripts/lib/setup-demo-drives.sh "$demo"
   scripts/make-medium.sh "${windows[@]}" examples/medium "$demo/morvantec.iso"
   mkdir -p "$demo/cd"
   fuseiso "$demo/morvantec.iso" "$demo/cd"
@@ -32,7 +32,7 @@ fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target morvantec-installer
-scripts/setup-demo-drives.sh "$demo"
+scripts/lib/setup-demo-drives.sh "$demo"
 
 cd "$demo/cdrom"
 export PWD="$demo/cdrom"

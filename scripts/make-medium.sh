@@ -37,7 +37,7 @@ for name in autorun.sh linux AUTORUN.INF INSTALL.EXE XTRDLL.DLL INSTALL.ICO; do
   [ -z "$(find "$source" -maxdepth 1 -iname "$name")" ] || die "$source already holds $name, which the image's root needs"
 done
 for tool in xorriso convert; do
-  command -v "$tool" >/dev/null || die "$tool is missing: run scripts/install-deps.sh"
+  command -v "$tool" >/dev/null || die "$tool is missing: run scripts/lib/install-deps.sh"
 done
 
 # The Windows program, as the Windows build leaves it.
@@ -61,7 +61,7 @@ fi
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-"$root/scripts/bundle-linux.sh" "$program" "$stage/linux"
+"$root/scripts/lib/bundle-linux.sh" "$program" "$stage/linux"
 
 # The desktop asks the user before running it, then starts it from anywhere:
 # the installer takes the medium's root from its logical working folder.

@@ -17,7 +17,7 @@ fi
 
 export WINEPREFIX=$root/$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The same prefix as the tests'.
-scripts/wine-prefix.sh
+scripts/lib/wine-prefix.sh
 shoot() {
   tests/ui/win32/run-installer.sh "$root" "$build/tests/ui/win32/install_driver.exe" \
     screenshots "$build/src/app/INSTALL.EXE" "$1"

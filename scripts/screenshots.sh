@@ -10,7 +10,7 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target morvantec-screenshots
 
 work=$root/build/screenshots
-scripts/setup-demo-drives.sh "$work"
+scripts/lib/setup-demo-drives.sh "$work"
 
 cd "$work/cdrom"
 shoot() {

@@ -30,7 +30,7 @@ win_bench=$win_build/bench/wine/installer_io_bench.exe
 cp "$win_build/src/app/XTRDLL.DLL" "$(dirname "$win_bench")/"
 
 export WINEPREFIX=$win_build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-"$root/scripts/wine-prefix.sh"
+"$root/scripts/lib/wine-prefix.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/morv-wine-bench.XXXXXX")
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 wineserver -p 2>/dev/null || true # or the one already running

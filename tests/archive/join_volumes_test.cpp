@@ -6,7 +6,7 @@
 #include "archive/archive_messages.h"
 #include "archive/xtrdll/xtrdll.h"
 #include "forms/testing/scripted_port.h"
-#include "platform/fault_platform.h"
+#include "platform/testing/fault_platform.h"
 #include "platform/testing/temp_drives.h"
 #include "support/files.h"
 #include "support/scoped.h"

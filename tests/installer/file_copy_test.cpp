@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "forms/testing/scripted_port.h"
-#include "platform/fault_platform.h"
+#include "platform/testing/fault_platform.h"
 #include "platform/testing/temp_drives.h"
 
 namespace morv {

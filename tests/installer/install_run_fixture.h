@@ -50,6 +50,24 @@ class InstallRunTest : public ::testing::Test {
     mf_.rgARClick();
   }
   void Run() { mf_.btContClick(); }
+  // The first destination dialog takes folder (the one it proposes when
+  // empty), the next is cancelled, and a Réessayer/Annuler box is answered
+  // Annuler: an edition that does not fit is left out. dialogs_ counts the
+  // dialogs opened.
+  void TakeFolderThenCancel(const std::string& folder = "") {
+    dialogs_ = 0;
+    port_.onShowModal = [this, folder](Form&) {
+      if (++dialogs_ == 1) {
+        if (!folder.empty()) fsave_->edNF.text = folder;
+        fsave_->btVAClick();
+      } else {
+        fsave_->btANClick();
+      }
+    };
+    port_.onBox = [](const BoxRequest& r) {
+      return r.buttons == BoxButtons::RetryCancel ? kResultCancel : DefaultButton(r);
+    };
+  }
   bool Exists(const std::string& path) {
     uint32_t attributes = 0;
     return sys_.GetAttributes(path, &attributes).ok();
@@ -74,6 +92,7 @@ class InstallRunTest : public ::testing::Test {
   TMF mf_{sys_, port_};
   std::unique_ptr<TFSave> fsave_;
   std::vector<std::string> captions_;
+  int dialogs_ = 0;
 };
 
 }  // namespace morv

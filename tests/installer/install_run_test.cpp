@@ -16,7 +16,7 @@
 #include "installer/mfp.h"
 #include "installer/shortcuts.h"
 #include "installer/usave.h"
-#include "platform/fault_platform.h"
+#include "platform/testing/fault_platform.h"
 #include "platform/testing/temp_drives.h"
 #include "support/files.h"
 #include "support/scoped.h"
@@ -470,17 +470,7 @@ TEST_F(InstallRunTest, TheSpaceIsCheckedBeforeCopying) {
                 testing::BuildZip({testing::Item("grand.dat", big)}).bytes);
   faults.diskSpace = 6 << 20;
   port_.boxes.clear();
-  port_.onBox = [](const BoxRequest& r) {
-    return r.buttons == BoxButtons::RetryCancel ? kResultCancel : DefaultButton(r);
-  };
-  int dialogs = 0;
-  port_.onShowModal = [&](Form&) {
-    if (++dialogs == 1) {
-      fsave_->btVAClick();
-    } else {
-      fsave_->btANClick();
-    }
-  };
+  TakeFolderThenCancel();
   mf_.Box(0).checked = false;
   mf_.Box(20).checked = true;
   mf_.btCont.visible = true;
@@ -490,7 +480,7 @@ TEST_F(InstallRunTest, TheSpaceIsCheckedBeforeCopying) {
                 "Espace insuffisant sur le lecteur C: : « MIRALD » demande 7 Mo, il reste 6 Mo", 0),
             0u)
       << port_.boxes[0].request.text;
-  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(dialogs_, 2);
   EXPECT_FALSE(Exists("C:\\MORVANTEC\\MIRALD\\grand.dat"));
 }
 

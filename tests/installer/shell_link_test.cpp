@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "installer/sample_shell_link.h"
+
 namespace morv {
 namespace {
 
@@ -20,19 +22,8 @@ uint16_t U16(const std::string& b, size_t at) {
 
 std::string CString(const std::string& b, size_t at) { return b.substr(at, b.find('\0', at) - at); }
 
-ShellLink Sample() {
-  ShellLink link;
-  link.target = "C:\\MORVANTEC\\T_VOLARE Démo\\T_VOLARE.exe";
-  link.workingDir = "C:\\MORVANTEC\\T_VOLARE Démo";
-  link.volumeLabel = "système";
-  link.driveSerial = 0x1234ABCD;
-  link.fileSize = 4096;
-  link.fileAttributes = 0x20;
-  return link;
-}
-
 TEST(ShellLinkTest, LayoutFieldByField) {
-  const std::string b = BuildShellLink(Sample());
+  const std::string b = BuildShellLink(SampleShellLink());
   EXPECT_EQ(U32(b, 0), 0x4Cu);
   EXPECT_EQ(b.substr(4, 16),
             std::string("\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16));
@@ -54,11 +45,12 @@ TEST(ShellLinkTest, LayoutFieldByField) {
   EXPECT_EQ(U32(b, info + 20), 0u);
   EXPECT_EQ(CString(b, info + U32(b, info + 24)), "");
   const size_t wide = info + U32(b, info + 28);
-  EXPECT_EQ(b.substr(wide, ToUtf16Le(Sample().target).size()), ToUtf16Le(Sample().target));
+  EXPECT_EQ(b.substr(wide, ToUtf16Le(SampleShellLink().target).size()),
+            ToUtf16Le(SampleShellLink().target));
 
   const size_t strings = info + infoSize;
   const uint16_t count = U16(b, strings);
-  EXPECT_EQ(b.substr(strings + 2, count * 2u), ToUtf16Le(Sample().workingDir));
+  EXPECT_EQ(b.substr(strings + 2, count * 2u), ToUtf16Le(SampleShellLink().workingDir));
   EXPECT_EQ(U32(b, strings + 2 + count * 2u), 0u);  // terminal block
   EXPECT_EQ(b.size(), strings + 2 + count * 2u + 4);
 }
@@ -71,7 +63,7 @@ TEST(ShellLinkTest, TextConversions) {
 }
 
 TEST(ShellLinkTest, ReaderTakesBackWhatTheWriterWrote) {
-  ShellLink link = Sample();
+  ShellLink link = SampleShellLink();
   link.description = "Démo 𝄞";
   const std::string bytes = BuildShellLink(link);
   ShellLink back;

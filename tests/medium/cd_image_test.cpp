@@ -39,7 +39,7 @@ void SetPrimaryLabel(const std::string& image, std::string label) {
 class CdImage : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTool("xorriso")) GTEST_SKIP() << "xorriso is missing: run scripts/install-deps.sh";
+    if (!HaveTool("xorriso")) GTEST_SKIP() << "xorriso is missing: run scripts/lib/install-deps.sh";
     content_ = drives_.root() + "/content";
     fs::create_directories(content_ + "/MORVANTEC");
     std::ofstream(content_ + "/MORVANTEC/licence.txt") << "Licence\r\n";

@@ -33,7 +33,7 @@ python3 "$src/scripts/lib/swaprun.py" --check "$work/cd/INSTALL.EXE" "$work/cd/X
   fail "not marked to be run from the swap file"
 
 # The program and its library as the disc holds them, started from its root.
-WINEPREFIX=$build/wine "$src/scripts/wine-prefix.sh"
+WINEPREFIX=$build/wine "$src/scripts/lib/wine-prefix.sh"
 WINEPREFIX=$build/wine MORV_MEDIUM=$work/cd "$src/tests/ui/win32/run-installer.sh" "$src" \
   "$build/tests/ui/win32/install_driver.exe" install "$work/cd/INSTALL.EXE" \
   "$build/tests/ui/ezx1-unzipped"

@@ -1,4 +1,4 @@
-#include "platform/fault_platform.h"
+#include "platform/testing/fault_platform.h"
 
 #include <gtest/gtest.h>
 

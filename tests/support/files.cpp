@@ -1,11 +1,10 @@
 #include "support/files.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -25,19 +24,26 @@ std::string Utf8(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-fs::path Fixture(const std::string& relative) {
-  fs::path folder = MORV_FIXTURES;
 #ifdef _WIN32
-  // Under Wine the build folder is a Unix path; Wine names it for Windows.
+fs::path DosPath(const std::string& unixPath) {
   using Fn = WCHAR*(CDECL*)(const char*);
   auto toDos = reinterpret_cast<Fn>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-  if (WCHAR* dos = toDos != nullptr ? toDos(MORV_FIXTURES) : nullptr) {
-    folder = dos;
-    HeapFree(GetProcessHeap(), 0, dos);
-  }
+  if (toDos == nullptr) return HostPath(unixPath);
+  WCHAR* dos = toDos(unixPath.c_str());
+  if (dos == nullptr) throw std::runtime_error("no Windows path for " + unixPath);
+  fs::path path = dos;
+  HeapFree(GetProcessHeap(), 0, dos);
+  return path;
+}
 #endif
-  return folder / HostPath(relative);
+
+fs::path Fixture(const std::string& relative) {
+#ifdef _WIN32
+  return DosPath(MORV_FIXTURES) / HostPath(relative);
+#else
+  return fs::path(MORV_FIXTURES) / HostPath(relative);
+#endif
 }
 
 void CopyFixture(const std::string& relative, const fs::path& folder) {
@@ -54,7 +60,7 @@ void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) 
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  EXPECT_TRUE(out.flush().good()) << "cannot write " << path.string();
+  if (!out.flush()) throw std::runtime_error("cannot write " + Utf8(path));
 }
 
 std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root) {

@@ -1,10 +1,9 @@
 #include "support/shell.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 
 #include "support/files.h"
 
@@ -27,16 +26,18 @@ bool HaveTool(const std::string& name) {
 }
 
 void Sh(const std::string& command, const std::filesystem::path& folder) {
-  EXPECT_EQ(std::system((Wrapped(command, folder) + " >/dev/null 2>&1").c_str()), 0) << command;
+  if (std::system((Wrapped(command, folder) + " >/dev/null 2>&1").c_str()) != 0)
+    throw std::runtime_error("failed: " + command);
 }
 
 std::string ShOutput(const std::string& command, const std::filesystem::path& folder) {
   const std::filesystem::path out = std::filesystem::temp_directory_path() /
                                     ("morv-out-" + std::to_string(std::random_device()()));
-  EXPECT_EQ(std::system((Wrapped(command, folder) + " >" + Quote(out) + " 2>/dev/null").c_str()), 0)
-      << command;
+  const int status =
+      std::system((Wrapped(command, folder) + " >" + Quote(out) + " 2>/dev/null").c_str());
   const std::string text = ReadHostFile(out);
   std::filesystem::remove(out);
+  if (status != 0) throw std::runtime_error("failed: " + command);
   return text;
 }
 

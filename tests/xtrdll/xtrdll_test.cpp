@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_platform.h"
+#include "platform/testing/fault_platform.h"
 #include "xtrdll/xtrdll_fixture.h"
 
 namespace morv {

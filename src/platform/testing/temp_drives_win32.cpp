@@ -13,6 +13,7 @@
 #include "platform/testing/temp_drives.h"
 #include "platform/win32/internal.h"
 #include "platform/win32/win32_platform.h"
+#include "support/files.h"
 
 namespace morv {
 
@@ -75,21 +76,8 @@ std::string UnixPath(const std::string& winPath) {
   return path;
 }
 
-// A Unix path as Windows sees it under Wine; the path itself elsewhere.
-std::string DosPath(const std::string& unixPath) {
-  using Fn = WCHAR*(CDECL*)(const char*);
-  auto toDos = reinterpret_cast<Fn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-  if (toDos == nullptr) return unixPath;
-  WCHAR* dos = toDos(unixPath.c_str());
-  if (dos == nullptr) throw std::runtime_error("no Windows path for " + unixPath);
-  std::string path = Narrow(dos);
-  HeapFree(GetProcessHeap(), 0, dos);
-  return path;
-}
-
 // The repository's folder as Windows sees it.
-fs::path SourceFolder() { return fs::path(Widen(DosPath(MORV_SOURCE_DIR))); }
+fs::path SourceFolder() { return DosPath(MORV_SOURCE_DIR); }
 
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
@@ -251,7 +239,7 @@ std::string TempDrives::MapShare(const std::string& server, const std::string& s
   const DWORD n = GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
   if (!UnderWine() || n == 0 || n >= MAX_PATH)
     throw std::runtime_error("no Wine prefix for shares");
-  std::string folder = DosPath(Narrow(prefix) + "/dosdevices/unc");
+  std::string folder = Utf8(DosPath(Narrow(prefix) + "/dosdevices/unc"));
   for (const std::string& name : {std::string(), server, share}) {
     if (!name.empty()) folder += "\\" + name;
     if (CreateDirectoryW(Widen(folder).c_str(), nullptr)) shares_.push_back(folder);
@@ -266,7 +254,7 @@ std::string TempDrives::MapSampleMedium(char letter, bool* marksKept,
   // reaches it through the prefix (a share's).
   for (const auto& e : fs::directory_iterator(SourceFolder() / "examples" / "medium"))
     fs::copy(e.path(), fs::path(Widen(host)) / e.path().filename(), fs::copy_options::recursive);
-  // Marked as scripts/prepare-medium.sh marks them on Linux.
+  // Marked as scripts/lib/prepare-medium.sh marks them on Linux.
   const std::string m = std::string(1, letter) + ":\\MORVANTEC\\";
   const uint32_t hiddenSystem = kAttrHidden | kAttrSystem;
   for (const auto& [path, attributes] : std::vector<std::pair<std::string, uint32_t>>{
@@ -293,29 +281,13 @@ std::string TempDrives::Host(const std::string& winPath) {
 }
 
 void TempDrives::WriteFile(const std::string& winPath, std::string_view bytes) {
-  const fs::path path(Widen(Host(winPath)));
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD done = 0;
-  const BOOL ok = h != INVALID_HANDLE_VALUE &&
-                  ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
-                  done == bytes.size();
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  if (!ok) throw std::runtime_error("cannot write " + winPath);
+  WriteHostFile(HostPath(Host(winPath)), std::string(bytes));
 }
 
 std::string TempDrives::ReadFile(const std::string& winPath) {
-  HANDLE h = CreateFileW(Widen(Host(winPath)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot read " + winPath);
-  std::string out;
-  char buf[65536];
-  DWORD got = 0;
-  while (::ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
-  CloseHandle(h);
-  return out;
+  const fs::path host = HostPath(Host(winPath));
+  if (!fs::is_regular_file(host)) throw std::runtime_error("cannot read " + winPath);
+  return ReadHostFile(host);
 }
 
 }  // namespace morv

@@ -90,17 +90,7 @@ TEST_F(InstallRunTest, ASmallDiskIsToldBeforeAndAFullOneLosesNothing) {
   drives_.WriteFile("D:\\MORVANTEC\\T_VOLARE\\gros2.bin", second);
   const auto tooSmall = OnSmallTmpfs(drives_.Host("C:\\"), "400k", [&] {
     drives_.WriteFile("C:\\MORVANTEC\\T_VOLARE\\gros2.bin", "bonne version");
-    port_.onBox = [](const BoxRequest& r) {
-      return r.buttons == BoxButtons::RetryCancel ? kResultCancel : DefaultButton(r);
-    };
-    int dialogs = 0;
-    port_.onShowModal = [&](Form&) {
-      if (++dialogs == 1) {
-        fsave_->btVAClick();
-      } else {
-        fsave_->btANClick();
-      }
-    };
+    TakeFolderThenCancel();
     Select({0});
     Run();
     std::string problems;
@@ -109,7 +99,7 @@ TEST_F(InstallRunTest, ASmallDiskIsToldBeforeAndAFullOneLosesNothing) {
                                           "demande 1 Mo, il reste 0 Mo.",
                                           0) != 0)
       problems += "no space box first\n";
-    if (dialogs != 2) problems += "the dialog not opened again\n";
+    if (dialogs_ != 2) problems += "the dialog not opened again\n";
     if (drives_.ReadFile("C:\\MORVANTEC\\T_VOLARE\\gros2.bin") != "bonne version" ||
         Exists("C:\\MORVANTEC\\T_VOLARE\\gros1.bin"))
       problems += "something written\n";

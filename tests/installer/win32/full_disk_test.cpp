@@ -56,18 +56,7 @@ TEST_F(InstallRunTest, AnEditionTooLargeForTheDriveIsToldBeforehand) {
   ASSERT_NE(small, nullptr) << "run through on-small-drive.sh";
   drives_.MapDrive('S', small);
   drives_.WriteFile("D:\\MORVANTEC\\T_VOLARE\\gros.bin", std::string(400 << 10, 'x'));
-  int dialogs = 0;
-  port_.onShowModal = [&](Form&) {
-    if (++dialogs == 1) {
-      fsave_->edNF.text = "S:\\T_VOLARE";
-      fsave_->btVAClick();
-    } else {
-      fsave_->btANClick();
-    }
-  };
-  port_.onBox = [](const BoxRequest& r) {
-    return r.buttons == BoxButtons::RetryCancel ? kResultCancel : DefaultButton(r);
-  };
+  TakeFolderThenCancel("S:\\T_VOLARE");
   Select({0});
   Run();
   std::string asked;
@@ -78,7 +67,7 @@ TEST_F(InstallRunTest, AnEditionTooLargeForTheDriveIsToldBeforehand) {
                         0),
             0u)
       << asked;
-  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(dialogs_, 2);
   uint32_t attributes = 0;
   EXPECT_FALSE(sys_.GetAttributes("S:\\T_VOLARE\\gros.bin", &attributes).ok());
 }

@@ -2,7 +2,7 @@
 # Runs the Windows test program $1 under Wine with a 300 kB file system for
 # its drive: a tmpfs in a user and mount namespace of its own (no root
 # needed), with a Wine prefix of its own; MORV_SMALL_DRIVE names its folder.
-prefix_script=$(cd "$(dirname "$0")/../../../scripts" && pwd)/wine-prefix.sh
+prefix_script=$(cd "$(dirname "$0")/../../../scripts/lib" && pwd)/wine-prefix.sh
 exec unshare -rm sh -c '
   dir=$(mktemp -d) && mkdir "$dir/small" && mount -t tmpfs -o size=300k none "$dir/small" || exit 1
   export WINEPREFIX="$dir/prefix" MORV_SMALL_DRIVE="Z:$(echo "$dir/small" | tr / "\\\\")"

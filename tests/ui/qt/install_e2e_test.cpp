@@ -110,6 +110,13 @@ struct BoxSeen {
   bool icon = false;
 };
 
+// The application named as the program names itself, before any test.
+class ProgramName : public ::testing::Environment {
+  void SetUp() override { QApplication::setApplicationName(kApplicationTitle); }
+};
+[[maybe_unused]] ::testing::Environment* const kProgramName =
+    ::testing::AddGlobalTestEnvironment(new ProgramName);
+
 class InstallE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -334,13 +341,3 @@ TEST_F(InstallE2eTest, WholeInstallationThroughTheRealWindows) {
 
 }  // namespace
 }  // namespace morv
-
-// The application must outlive every widget and go before the process's
-// static objects, so it lives on main's stack.
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(morv::kApplicationTitle);
-  return RUN_ALL_TESTS();
-}

@@ -18,9 +18,7 @@
 namespace morv {
 namespace {
 
-QApplication* g_app = nullptr;
-
-QApplication& App() { return *g_app; }
+QApplication& App() { return *qApp; }
 
 // Runs action on the next turn of whatever event loop is running (a modal
 // box or dialog opened meanwhile).
@@ -118,14 +116,3 @@ TEST_F(QtMainWindowTest, TitleBarAndFocusChain) {
 
 }  // namespace
 }  // namespace morv
-
-// The application must outlive every widget and go before the process's
-// static objects, so it lives on main's stack.
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  // Also when the build lists the tests, without a display.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  morv::g_app = &app;
-  return RUN_ALL_TESTS();
-}

@@ -5,15 +5,17 @@ set -euo pipefail
 
 for tool in Xvfb openbox xprop xdotool; do
   command -v "$tool" >/dev/null || {
-    echo "$tool is missing: scripts/install-deps.sh installs it" >&2
+    echo "$tool is missing: scripts/lib/install-deps.sh installs it" >&2
     exit 1
   }
 done
 
+source "$(dirname "$0")/../../../scripts/lib/xvfb.sh"
 work=$(mktemp -d)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  xvfb_stop
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -32,12 +34,7 @@ wait_for() {
   exit 1
 }
 
-# The server picks a free display and writes its number once it listens;
-# it must not reset when a probing client leaves.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for Xvfb test -s "$work/display"
-export DISPLAY=":$(cat "$work/display")"
+xvfb_start 1280x1024x24 "$work/xvfb.log"
 x_ready() { xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; }
 wait_for Xvfb x_ready
 

@@ -157,11 +157,3 @@ TEST(WindowManagerTest, DialogsStayAboveTheirOwnersAndBelongToThem) {
 
 }  // namespace
 }  // namespace morv
-
-// The application must outlive every widget and go before the process's
-// static objects, so it lives on main's stack.
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs install_driver under Wine on a virtual desktop of an X server of its
 # own (Xvfb), with a prepared copy of the sample medium as drive D: of the
-# prefix $WINEPREFIX (one of the project's, made by scripts/wine-prefix.sh).
+# prefix $WINEPREFIX (one of the project's, made by scripts/lib/wine-prefix.sh).
 # Puts back drive D: afterwards and ends the X server and the prefix's Wine
 # server; what the installer made, install_driver removes by name.
 # MORV_TEST_DPI sets the display's resolution for the run (96 by default).
@@ -16,13 +16,13 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
 windows() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
 
 source "$source/scripts/lib/wine-dpi.sh"
+source "$source/scripts/lib/xvfb.sh"
 dpi=${MORV_TEST_DPI:-96}
 size=$((1024 * dpi / 96))x$((768 * dpi / 96))
 work=$(mktemp -d)
 old_d=$(readlink "$prefix/dosdevices/d:" 2>/dev/null || true)
-xvfb=""
 cleanup() {
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  xvfb_stop
   wine_dpi_restore || true
   wineserver -k 2>/dev/null || true
   rm -f "$prefix/dosdevices/d:"
@@ -38,7 +38,7 @@ if [ -n "${MORV_MEDIUM:-}" ]; then
 else
   mkdir "$work/medium"
   cp -r "$source/examples/medium/." "$work/medium"
-  "$source/scripts/prepare-medium.sh" "$work/medium"
+  "$source/scripts/lib/prepare-medium.sh" "$work/medium"
   ln -sfn "$work/medium" "$prefix/dosdevices/d:"
 fi
 # Wine's mount manager learns the drives when its services start: without
@@ -50,12 +50,7 @@ wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
 wine_dpi "$dpi"
 
-# An X server on a free display, which the server itself tells.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${size}x24" 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -n 1 "$work/display")
+xvfb_start "${size}x24"
 
 args=("$(windows "$program")" "$(windows "$work/result")")
 [ -z "$extra" ] || args+=("$(windows "$extra")")

@@ -11,23 +11,19 @@ shift
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
 source "$(dirname "$0")/../../../scripts/lib/wine-dpi.sh"
+source "$(dirname "$0")/../../../scripts/lib/xvfb.sh"
 dpi=${MORV_TEST_DPI:-96}
 size=$((1024 * dpi / 96))x$((768 * dpi / 96))
 work=$(mktemp -d)
-xvfb=""
 cleanup() {
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  xvfb_stop
   wine_dpi_restore || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 wine_dpi "$dpi"
 
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${size}x24" 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -n 1 "$work/display")
+xvfb_start "${size}x24"
 
 # The desktop does not give back the program's exit code: its report does.
 report="Z:$(realpath "$work" | tr / '\\')\\report.xml"

@@ -2,7 +2,7 @@
 # Gives a copy of examples/medium the attributes git cannot store: hidden and
 # system entries (the user.DOSATTRIB extended attribute, as Samba and Wine
 # keep it) and read-only files, as they come off a CD.
-#   scripts/prepare-medium.sh <folder holding MORVANTEC>
+#   scripts/lib/prepare-medium.sh <folder holding MORVANTEC>
 # Copies nothing; where the file system has no user extended attributes the
 # hidden and system marks are skipped quietly.
 set -euo pipefail

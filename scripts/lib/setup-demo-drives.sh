@@ -5,12 +5,12 @@
 # Start the installer with: cd DIR/cdrom; PWD=DIR/cdrom WINEPREFIX=DIR/prefix
 # XDG_CONFIG_HOME=DIR/config.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 dir=$1
 rm -rf "$dir"
 mkdir -p "$dir/prefix/dosdevices" "$dir/prefix/drive_c" "$dir/config" "$dir/Desktop"
 cp -r examples/medium "$dir/cdrom"
-scripts/prepare-medium.sh "$dir/cdrom"
+scripts/lib/prepare-medium.sh "$dir/cdrom"
 printf 'MORVANTEC' >"$dir/cdrom/.windows-label"
 ln -s ../drive_c "$dir/prefix/dosdevices/c:"
 ln -s "$dir/cdrom" "$dir/prefix/dosdevices/d:"

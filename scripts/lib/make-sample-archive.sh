@@ -3,7 +3,7 @@
 # folder entries, nested paths and an accented name, fixed times so that the
 # archive comes out the same on every run.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 out="$PWD/examples/medium/MORVANTEC/MIRALD/data/ezx1.zip"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -3,7 +3,7 @@
 # imagemagick) into src/resources/. The generated files are committed; run
 # this again only to change the artwork.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 out=src/resources
 mkdir -p "$out"
 font=DejaVu-Sans-Bold

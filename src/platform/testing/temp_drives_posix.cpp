@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
+
+#include "support/files.h"
+#include "support/shell.h"
 
 namespace morv {
 
@@ -70,10 +71,7 @@ std::string TempDrives::MapSampleMedium(char letter, bool* marksKept,
   const fs::path repo = MORV_SOURCE_DIR;
   const std::string host = MapDrive(letter, hostFolder);
   fs::copy(repo / "examples" / "medium", host, fs::copy_options::recursive);
-  std::string prepare = "'";
-  prepare += (repo / "scripts" / "prepare-medium.sh").string();
-  prepare += "' '" + host + "'";
-  if (std::system(prepare.c_str()) != 0) throw std::runtime_error("cannot prepare " + host);
+  Sh(Quote(repo / "scripts" / "lib" / "prepare-medium.sh") + " " + Quote(host));
   if (marksKept != nullptr) {
     uint32_t attributes = 0;
     const std::string drive(1, letter);
@@ -92,17 +90,13 @@ std::string TempDrives::Host(const std::string& winPath) {
 }
 
 void TempDrives::WriteFile(const std::string& winPath, std::string_view bytes) {
-  std::string host = Host(winPath);
-  fs::create_directories(fs::path(host).parent_path());
-  std::ofstream out(host, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + host);
+  WriteHostFile(Host(winPath), std::string(bytes));
 }
 
 std::string TempDrives::ReadFile(const std::string& winPath) {
-  std::ifstream in(Host(winPath), std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + winPath);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const fs::path host = Host(winPath);
+  if (!fs::is_regular_file(host)) throw std::runtime_error("cannot read " + winPath);
+  return ReadHostFile(host);
 }
 
 }  // namespace morv

@@ -21,5 +21,5 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-source "$(dirname "$0")/lib/apt-install.sh"
+source "$(dirname "$0")/apt-install.sh"
 apt_install "${missing[@]}"

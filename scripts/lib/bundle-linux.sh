@@ -4,13 +4,13 @@
 # the Qt plugins it uses and Qt's French texts. Libraries are found through
 # run paths relative to the program, so the folder runs from wherever it is
 # mounted, on a desktop without Qt.
-#   scripts/bundle-linux.sh <installer executable> <output folder>
+#   scripts/lib/bundle-linux.sh <installer executable> <output folder>
 set -euo pipefail
 exe=${1:?usage: $0 <installer executable> <output folder>}
 out=${2:?usage: $0 <installer executable> <output folder>}
 die() { echo "$0: $*" >&2; exit 1; }
 for tool in patchelf icupkg genccode qtpaths6 gcc strip python3; do
-  command -v "$tool" >/dev/null || die "$tool is missing: run scripts/install-deps.sh"
+  command -v "$tool" >/dev/null || die "$tool is missing: run scripts/lib/install-deps.sh"
 done
 [ -x "$exe" ] || die "no program at $exe"
 
