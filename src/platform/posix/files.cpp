@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "platform/posix/open_files.h"
 #include "platform/posix/posix_internal.h"
@@ -308,20 +306,8 @@ Status Files::CreateFreshFile(const std::string& folder, const std::string& pref
 
 int Files::CreateFresh(const std::string& hostFolder, const std::string& prefix,
                        std::string* name) {
-  // First three characters, not bytes.
-  size_t end = 0;
-  for (int chars = 0; end < prefix.size() && chars < 3; ++chars) {
-    ++end;
-    while (end < prefix.size() && (static_cast<unsigned char>(prefix[end]) & 0xC0) == 0x80) ++end;
-  }
-  // A tag drawn once per process and a count: no other program or run comes
-  // up with the name, so the exclusive open needs no look-up before it.
-  static const uint32_t tag = std::random_device()();
-  static uint32_t next = 0;
-  for (int tries = 0; tries < 100; ++tries) {
-    char unique[24];
-    std::snprintf(unique, sizeof unique, "%08X%X.tmp", tag, ++next);
-    *name = prefix.substr(0, end) + unique;
+  for (int tries = 0; tries < kFreshNameTries; ++tries) {
+    *name = NextFreshName(prefix);
     const int fd =
         RetryOpen(JoinHost(hostFolder, *name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;

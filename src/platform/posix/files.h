@@ -60,8 +60,8 @@ class Files {
   Status CopyHost(int in, const struct stat& fromSt, const std::string& to, bool replacing,
                   bool failIfExists, const std::function<void(uint64_t, uint64_t)>& onSlice,
                   uint32_t* attributes = nullptr, bool replacingEmpty = false);
-  // Creates a new file in hostFolder under a name no file bears, made of the
-  // first three characters of prefix, a number and ".tmp"; -1 with errno.
+  // Creates a new file in hostFolder under a name NextFreshName gives and no
+  // file bears; -1 with errno.
   int CreateFresh(const std::string& hostFolder, const std::string& prefix, std::string* name);
 
   NameResolver& names_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <random>
 
 namespace morv::win32 {
 
@@ -308,21 +307,9 @@ Status Files::CreateFreshFile(const std::string& folder, const std::string& pref
   if (s.code() == kErrorFileNotFound) return Status::Error(kErrorPathNotFound);
   if (!s.ok()) return s;
   if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status::Error(kErrorDirectory);
-  // First three characters, not bytes.
-  size_t end = 0;
-  for (int chars = 0; end < prefix.size() && chars < 3; ++chars) {
-    ++end;
-    while (end < prefix.size() && (static_cast<unsigned char>(prefix[end]) & 0xC0) == 0x80) ++end;
-  }
-  // A tag drawn once per process and a count: the exclusive creation needs
-  // no look-up before it.
-  static const uint32_t tag = std::random_device()();
-  static uint32_t next = 0;
-  for (int tries = 0; tries < 100; ++tries) {
-    char unique[24];
-    std::snprintf(unique, sizeof unique, "%08X%X.tmp", tag, ++next);
+  for (int tries = 0; tries < kFreshNameTries; ++tries) {
     WinPath candidate = w;
-    candidate.parts.push_back(prefix.substr(0, end) + unique);
+    candidate.parts.push_back(NextFreshName(prefix));
     HANDLE h =
         CreateFileW(Native(candidate).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
