@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/posix/open_files.h"
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/system_calls.h"
 
 namespace morv::posix {
 

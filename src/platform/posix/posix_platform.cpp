@@ -17,7 +17,7 @@
 #include "platform/posix/local_time.h"
 #include "platform/posix/modules.h"
 #include "platform/posix/name_resolver.h"
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/system_calls.h"
 #include "platform/posix/text.h"
 #include "platform/posix/volumes.h"
 
