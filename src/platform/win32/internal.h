@@ -11,9 +11,6 @@
 
 namespace morv::win32 {
 
-std::wstring Widen(std::string_view utf8);
-std::string Narrow(std::wstring_view wide);
-
 // FILETIME ticks (100 ns since 1601) and seconds since 1970.
 int64_t EpochFromTicks(uint64_t ticks);
 uint64_t TicksFromEpoch(int64_t seconds);

@@ -16,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/internal.h"
+#include "platform/win32/utf16.h"
 #include "platform/win_path.h"
 
 namespace morv::win32 {
