@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/native.h"
+#include "platform/win32/open_files.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/system_calls.h"
+#include "platform/win32/text.h"
 
 namespace morv::win32 {
 

@@ -1,11 +1,8 @@
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
+#include "platform/win32/text.h"
 
 #include <algorithm>
 
-#include "platform/win32/internal.h"
-#include "platform/win32/utf16.h"
+#include "platform/win32/system_calls.h"
 
 namespace morv::win32 {
 

@@ -1,11 +1,12 @@
 #include "platform/win32/win32_platform.h"
 
-#include "platform/win32/native.h"
+#include "platform/win32/system_calls.h"
 // After <windows.h>, which they need.
 #include <knownfolders.h>
 #include <shlobj.h>
 
 #include "platform/win32/files.h"
+#include "platform/win32/local_time.h"
 #include "platform/win32/modules.h"
 #include "platform/win32/volumes.h"
 
