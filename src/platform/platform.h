@@ -488,4 +488,12 @@ Platform* SetSys(Platform* platform);
 void RegisterBuiltinModule(BuiltinModule module);
 const BuiltinModule* FindBuiltinModule(const std::string& bareName);
 
+// The names CreateFreshFile tries, on every system: the first three
+// characters of prefix, a hexadecimal number, ".tmp". A tag drawn once per
+// process and a count: no other program or run comes up with the name, so
+// the exclusive creation needs no look-up before it.
+std::string NextFreshName(const std::string& prefix);
+// Names tried before CreateFreshFile gives up.
+constexpr int kFreshNameTries = 100;
+
 }  // namespace morv

@@ -10,7 +10,7 @@
 #include "installer/shell_link.h"
 #include "installer/shortcuts.h"
 #include "platform/testing/temp_drives.h"
-#include "platform/win32/internal.h"
+#include "platform/win32/utf16.h"
 
 namespace morv {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/system_calls.h"
 
 namespace morv::posix {
 

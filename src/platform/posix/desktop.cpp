@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "platform/posix/desktop_entry.h"
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/system_calls.h"
 
 namespace morv::posix {
 

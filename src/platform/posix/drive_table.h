@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/mounts.h"
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/system_calls.h"
 #include "platform/win_path.h"
 
 namespace morv::posix {

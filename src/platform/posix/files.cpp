@@ -1,16 +1,16 @@
-#include "platform/posix/files.h"
+// Calls on files and folders, on the host paths the name resolver finds,
+// keeping its folder tables right as names come and go.
+#include "platform/posix/posix_platform_impl.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "platform/posix/open_files.h"
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/system_calls.h"
 
 namespace morv::posix {
 
@@ -23,7 +23,14 @@ constexpr size_t kBuffer = 1u << 20;
 
 }  // namespace
 
-Status Files::GetFileInfo(const std::string& path, FileInfo* info) {
+Status PosixPlatform::GetAttributes(const std::string& path, uint32_t* attributes) {
+  FileInfo info;
+  Status s = GetFileInfo(path, &info);
+  if (s.ok()) *attributes = info.attributes;
+  return s;
+}
+
+Status PosixPlatform::GetFileInfo(const std::string& path, FileInfo* info) {
   Resolved r;
   Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
@@ -34,17 +41,17 @@ Status Files::GetFileInfo(const std::string& path, FileInfo* info) {
   return Status::Ok();
 }
 
-bool Files::IsFolder(const std::string& path) {
+bool PosixPlatform::IsFolder(const std::string& path) {
   Resolved r;
   return names_.Resolve(path, &r).ok() && r.isFolder();
 }
 
-bool Files::IsFile(const std::string& path) {
+bool PosixPlatform::IsFile(const std::string& path) {
   Resolved r;
   return names_.Resolve(path, &r).ok() && r.exists && !r.isFolder();
 }
 
-Status Files::SetAttributes(const std::string& path, uint32_t attributes) {
+Status PosixPlatform::SetAttributes(const std::string& path, uint32_t attributes) {
   Resolved r;
   Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
@@ -52,8 +59,8 @@ Status Files::SetAttributes(const std::string& path, uint32_t attributes) {
   return attributes_.Set(r.host, r.st, attributes);
 }
 
-Status Files::ListDirectory(const std::string& folder, const std::string& mask,
-                            std::vector<DirEntry>* entries) {
+Status PosixPlatform::ListDirectory(const std::string& folder, const std::string& mask,
+                                    std::vector<DirEntry>* entries) {
   entries->clear();
   Resolved r;
   Status s = names_.Resolve(folder, &r);
@@ -98,7 +105,7 @@ Status Files::ListDirectory(const std::string& folder, const std::string& mask,
   return Status::Ok();
 }
 
-Status Files::MakeFolder(const std::string& path) {
+Status PosixPlatform::MakeFolder(const std::string& path) {
   Resolved r;
   Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
@@ -109,7 +116,7 @@ Status Files::MakeFolder(const std::string& path) {
   return Status::Ok();
 }
 
-Status Files::RemoveFolder(const std::string& path) {
+Status PosixPlatform::RemoveFolder(const std::string& path) {
   Resolved r;
   Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
@@ -123,7 +130,7 @@ Status Files::RemoveFolder(const std::string& path) {
   return Status::Ok();
 }
 
-Status Files::RemoveFile(const std::string& path) {
+Status PosixPlatform::RemoveFile(const std::string& path) {
   Resolved r;
   Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
@@ -135,7 +142,7 @@ Status Files::RemoveFile(const std::string& path) {
   return Status::Ok();
 }
 
-Status Files::RenameFile(const std::string& from, const std::string& to, bool replace) {
+Status PosixPlatform::RenameFile(const std::string& from, const std::string& to, bool replace) {
   Resolved a, b;
   Status s = names_.Resolve(from, &a);
   if (!s.ok()) return s;
@@ -173,7 +180,7 @@ Status Files::RenameFile(const std::string& from, const std::string& to, bool re
   return Status::Ok();
 }
 
-int Files::OpenExisting(const std::string& path, Resolved* r, Status* s) {
+int PosixPlatform::OpenExisting(const std::string& path, Resolved* r, Status* s) {
   *r = Resolved();
   if (const std::string below = names_.BelowCurrent(path); !below.empty()) {
     *s = names_.Parse(path, &r->win, false);
@@ -208,9 +215,10 @@ int Files::OpenExisting(const std::string& path, Resolved* r, Status* s) {
   return fd;
 }
 
-Status Files::CopyHost(int in, const struct stat& st, const std::string& to, bool replacing,
-                       bool failIfExists, const std::function<void(uint64_t, uint64_t)>& onSlice,
-                       uint32_t* attributes, bool replacingEmpty) {
+Status PosixPlatform::CopyHost(int in, const struct stat& st, const std::string& to, bool replacing,
+                               bool failIfExists,
+                               const std::function<void(uint64_t, uint64_t)>& onSlice,
+                               uint32_t* attributes, bool replacingEmpty) {
   // A new file is made with its final mode, so that most copies need no
   // chmod; writable by its owner until its attributes are set.
   const mode_t mode = st.st_mode & 0777;
@@ -255,9 +263,10 @@ Status Files::CopyHost(int in, const struct stat& st, const std::string& to, boo
   return s;
 }
 
-Status Files::CopyFileTo(const std::string& source, const std::string& target, bool failIfExists,
-                         const std::function<void(uint64_t, uint64_t)>& onSlice,
-                         FileInfo* sourceInfo) {
+Status PosixPlatform::CopyFileTo(const std::string& source, const std::string& target,
+                                 bool failIfExists,
+                                 const std::function<void(uint64_t, uint64_t)>& onSlice,
+                                 FileInfo* sourceInfo) {
   Resolved a, b;
   Status s;
   const int in = OpenExisting(source, &a, &s);
@@ -286,8 +295,8 @@ Status Files::CopyFileTo(const std::string& source, const std::string& target, b
   return s;
 }
 
-Status Files::CreateFreshFile(const std::string& folder, const std::string& prefix,
-                              std::string* name, std::unique_ptr<WritableFile>* file) {
+Status PosixPlatform::CreateFreshFile(const std::string& folder, const std::string& prefix,
+                                      std::string* name, std::unique_ptr<WritableFile>* file) {
   Resolved r;
   Status s = names_.Resolve(folder, &r);
   if (!s.ok()) return s;
@@ -306,22 +315,10 @@ Status Files::CreateFreshFile(const std::string& folder, const std::string& pref
   return Status::Ok();
 }
 
-int Files::CreateFresh(const std::string& hostFolder, const std::string& prefix,
-                       std::string* name) {
-  // First three characters, not bytes.
-  size_t end = 0;
-  for (int chars = 0; end < prefix.size() && chars < 3; ++chars) {
-    ++end;
-    while (end < prefix.size() && (static_cast<unsigned char>(prefix[end]) & 0xC0) == 0x80) ++end;
-  }
-  // A tag drawn once per process and a count: no other program or run comes
-  // up with the name, so the exclusive open needs no look-up before it.
-  static const uint32_t tag = std::random_device()();
-  static uint32_t next = 0;
-  for (int tries = 0; tries < 100; ++tries) {
-    char unique[24];
-    std::snprintf(unique, sizeof unique, "%08X%X.tmp", tag, ++next);
-    *name = prefix.substr(0, end) + unique;
+int PosixPlatform::CreateFresh(const std::string& hostFolder, const std::string& prefix,
+                               std::string* name) {
+  for (int tries = 0; tries < kFreshNameTries; ++tries) {
+    *name = NextFreshName(prefix);
     const int fd =
         RetryOpen(JoinHost(hostFolder, *name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -330,7 +327,13 @@ int Files::CreateFresh(const std::string& hostFolder, const std::string& prefix,
   return -1;
 }
 
-Status Files::SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) {
+std::string PosixPlatform::TempFolder() {
+  std::string win;
+  if (!names_.FromHost(options_.tempFolder, &win).ok()) return "C:\\";
+  return win.back() == '\\' ? win : win + "\\";
+}
+
+Status PosixPlatform::SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) {
   Resolved r;
   Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
@@ -340,7 +343,7 @@ Status Files::SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch
   return Status::Ok();
 }
 
-Status Files::SetPermissions(const std::string& path, uint32_t mode) {
+Status PosixPlatform::SetPermissions(const std::string& path, uint32_t mode) {
   Resolved r;
   Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
@@ -349,14 +352,14 @@ Status Files::SetPermissions(const std::string& path, uint32_t mode) {
   return Status::Ok();
 }
 
-bool Files::SameFile(const std::string& a, const std::string& b) {
+bool PosixPlatform::SameFile(const std::string& a, const std::string& b) {
   std::string ha, hb;
   struct stat sa, sb;
   return names_.ToHost(a, &ha).ok() && names_.ToHost(b, &hb).ok() && stat(ha.c_str(), &sa) == 0 &&
          stat(hb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-Status Files::OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) {
+Status PosixPlatform::OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) {
   Resolved r;
   Status s;
   const int fd = OpenExisting(path, &r, &s);
@@ -369,7 +372,7 @@ Status Files::OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>
   return Status::Ok();
 }
 
-Status Files::OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) {
+Status PosixPlatform::OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) {
   Resolved r;
   Status s = names_.Resolve(path, &r);
   if (!s.ok()) return s;
@@ -382,7 +385,8 @@ Status Files::OpenForWrite(const std::string& path, std::unique_ptr<WritableFile
   return Status::Ok();
 }
 
-Status Files::OpenReplacement(const std::string& path, std::unique_ptr<WritableFile>* file) {
+Status PosixPlatform::OpenReplacement(const std::string& path,
+                                      std::unique_ptr<WritableFile>* file) {
   Resolved r;
   Status s = names_.Resolve(path, &r, true, true);
   if (!s.ok()) return s;

@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/drive_table.h"
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/system_calls.h"
 #include "platform/posix/text.h"
 #include "platform/win_path.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "platform/posix/mounts.h"
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/system_calls.h"
 
 namespace morv::posix {
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "platform/testing/temp_drives.h"
-#include "platform/win32/internal.h"
+#include "platform/win32/utf16.h"
 #include "platform/win32/win32_platform.h"
 #include "support/files.h"
 

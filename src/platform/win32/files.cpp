@@ -1,8 +1,9 @@
-#include "platform/win32/files.h"
+#include "platform/win32/win32_platform_impl.h"
 
 #include <algorithm>
 #include <exception>
-#include <random>
+
+#include "platform/win32/open_files.h"
 
 namespace morv::win32 {
 
@@ -39,7 +40,14 @@ DWORD CALLBACK OnCopyProgress(LARGE_INTEGER total, LARGE_INTEGER transferred, LA
 
 }  // namespace
 
-Status Files::GetFileInfo(const std::string& path, FileInfo* info) {
+Status Win32Platform::GetAttributes(const std::string& path, uint32_t* attributes) {
+  FileInfo info;
+  Status s = GetFileInfo(path, &info);
+  if (s.ok()) *attributes = info.attributes;
+  return s;
+}
+
+Status Win32Platform::GetFileInfo(const std::string& path, FileInfo* info) {
   WinPath w;
   WIN32_FILE_ATTRIBUTE_DATA d;
   Status s = paths_.Parse(path, &w);
@@ -48,7 +56,7 @@ Status Files::GetFileInfo(const std::string& path, FileInfo* info) {
   return s;
 }
 
-bool Files::IsFolder(const std::string& path) {
+bool Win32Platform::IsFolder(const std::string& path) {
   WinPath w;
   if (!paths_.Parse(path, &w).ok()) return false;
   const QuietErrors quiet;
@@ -56,7 +64,7 @@ bool Files::IsFolder(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool Files::IsFile(const std::string& path) {
+bool Win32Platform::IsFile(const std::string& path) {
   WinPath w;
   if (!paths_.Parse(path, &w).ok() || w.trailingSeparator) return false;
   const QuietErrors quiet;
@@ -64,7 +72,7 @@ bool Files::IsFile(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-Status Files::SetAttributes(const std::string& path, uint32_t attributes) {
+Status Win32Platform::SetAttributes(const std::string& path, uint32_t attributes) {
   WinPath w;
   WIN32_FILE_ATTRIBUTE_DATA d;
   Status s = paths_.Parse(path, &w);
@@ -78,8 +86,8 @@ Status Files::SetAttributes(const std::string& path, uint32_t attributes) {
   return Status::Ok();
 }
 
-Status Files::ListDirectory(const std::string& folder, const std::string& mask,
-                            std::vector<DirEntry>* entries) {
+Status Win32Platform::ListDirectory(const std::string& folder, const std::string& mask,
+                                    std::vector<DirEntry>* entries) {
   entries->clear();
   WinPath w;
   WIN32_FILE_ATTRIBUTE_DATA d;
@@ -117,7 +125,7 @@ Status Files::ListDirectory(const std::string& folder, const std::string& mask,
   return e == ERROR_NO_MORE_FILES ? Status::Ok() : Status::Error(e);
 }
 
-Status Files::MakeFolder(const std::string& path) {
+Status Win32Platform::MakeFolder(const std::string& path) {
   WinPath w;
   Status s = paths_.Parse(path, &w);
   if (!s.ok()) return s;
@@ -125,7 +133,7 @@ Status Files::MakeFolder(const std::string& path) {
   return Status::Ok();
 }
 
-Status Files::RemoveFolder(const std::string& path) {
+Status Win32Platform::RemoveFolder(const std::string& path) {
   WinPath w;
   WIN32_FILE_ATTRIBUTE_DATA d;
   Status s = paths_.Parse(path, &w);
@@ -139,7 +147,7 @@ Status Files::RemoveFolder(const std::string& path) {
   return Status::Ok();
 }
 
-Status Files::RemoveFile(const std::string& path) {
+Status Win32Platform::RemoveFile(const std::string& path) {
   WinPath w;
   WIN32_FILE_ATTRIBUTE_DATA d;
   Status s = paths_.Parse(path, &w);
@@ -151,7 +159,7 @@ Status Files::RemoveFile(const std::string& path) {
   return Status::Ok();
 }
 
-Status Files::RenameFile(const std::string& from, const std::string& to, bool replace) {
+Status Win32Platform::RenameFile(const std::string& from, const std::string& to, bool replace) {
   WinPath a, b;
   Status s = paths_.Parse(from, &a);
   if (s.ok()) s = paths_.Parse(to, &b);
@@ -187,9 +195,10 @@ Status Files::RenameFile(const std::string& from, const std::string& to, bool re
   return Status::Ok();
 }
 
-Status Files::CopyFileTo(const std::string& source, const std::string& target, bool failIfExists,
-                         const std::function<void(uint64_t, uint64_t)>& onSlice,
-                         FileInfo* sourceInfo) {
+Status Win32Platform::CopyFileTo(const std::string& source, const std::string& target,
+                                 bool failIfExists,
+                                 const std::function<void(uint64_t, uint64_t)>& onSlice,
+                                 FileInfo* sourceInfo) {
   WinPath a, b;
   WIN32_FILE_ATTRIBUTE_DATA from, to;
   Status s = paths_.Parse(source, &a);
@@ -239,9 +248,9 @@ Status Files::CopyFileTo(const std::string& source, const std::string& target, b
   return Status::Ok();
 }
 
-Status Files::CopyBySlices(const std::wstring& from, const std::wstring& to, bool failIfExists,
-                           DWORD attributes,
-                           const std::function<void(uint64_t, uint64_t)>& onSlice) {
+Status Win32Platform::CopyBySlices(const std::wstring& from, const std::wstring& to,
+                                   bool failIfExists, DWORD attributes,
+                                   const std::function<void(uint64_t, uint64_t)>& onSlice) {
   constexpr DWORD kBuffer = 1u << 20;
   constexpr uint64_t kSlice = 4u << 20;
   Handle in(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -298,8 +307,8 @@ Status Files::CopyBySlices(const std::wstring& from, const std::wstring& to, boo
   return s;
 }
 
-Status Files::CreateFreshFile(const std::string& folder, const std::string& prefix,
-                              std::string* name, std::unique_ptr<WritableFile>* file) {
+Status Win32Platform::CreateFreshFile(const std::string& folder, const std::string& prefix,
+                                      std::string* name, std::unique_ptr<WritableFile>* file) {
   WinPath w;
   WIN32_FILE_ATTRIBUTE_DATA d;
   Status s = paths_.Parse(folder, &w);
@@ -308,21 +317,9 @@ Status Files::CreateFreshFile(const std::string& folder, const std::string& pref
   if (s.code() == kErrorFileNotFound) return Status::Error(kErrorPathNotFound);
   if (!s.ok()) return s;
   if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status::Error(kErrorDirectory);
-  // First three characters, not bytes.
-  size_t end = 0;
-  for (int chars = 0; end < prefix.size() && chars < 3; ++chars) {
-    ++end;
-    while (end < prefix.size() && (static_cast<unsigned char>(prefix[end]) & 0xC0) == 0x80) ++end;
-  }
-  // A tag drawn once per process and a count: the exclusive creation needs
-  // no look-up before it.
-  static const uint32_t tag = std::random_device()();
-  static uint32_t next = 0;
-  for (int tries = 0; tries < 100; ++tries) {
-    char unique[24];
-    std::snprintf(unique, sizeof unique, "%08X%X.tmp", tag, ++next);
+  for (int tries = 0; tries < kFreshNameTries; ++tries) {
     WinPath candidate = w;
-    candidate.parts.push_back(prefix.substr(0, end) + unique);
+    candidate.parts.push_back(NextFreshName(prefix));
     HANDLE h =
         CreateFileW(Native(candidate).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -341,7 +338,15 @@ Status Files::CreateFreshFile(const std::string& folder, const std::string& pref
   return Status::Error(kErrorFileExists);
 }
 
-Status Files::SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) {
+std::string Win32Platform::TempFolder() {
+  wchar_t buf[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
+  if (n == 0 || n > MAX_PATH) return "C:\\";
+  std::string folder = Narrow(std::wstring_view(buf, n));
+  return folder.back() == '\\' ? folder : folder + "\\";
+}
+
+Status Win32Platform::SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch) {
   WinPath w;
   Status s = paths_.Parse(path, &w);
   if (!s.ok()) return s;
@@ -354,14 +359,14 @@ Status Files::SetModifiedTime(const std::string& path, int64_t secondsSinceEpoch
   return SetFileTime(h.get(), nullptr, nullptr, &ft) ? Status::Ok() : LastError();
 }
 
-Status Files::SetPermissions(const std::string& path, uint32_t) {
+Status Win32Platform::SetPermissions(const std::string& path, uint32_t) {
   WinPath w;
   WIN32_FILE_ATTRIBUTE_DATA d;
   Status s = paths_.Parse(path, &w);
   return s.ok() ? paths_.Look(w, &d) : s;
 }
 
-bool Files::SameFile(const std::string& a, const std::string& b) {
+bool Win32Platform::SameFile(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION info[2];
   const std::string* paths[2] = {&a, &b};
   for (int i = 0; i < 2; ++i) {
@@ -376,7 +381,7 @@ bool Files::SameFile(const std::string& a, const std::string& b) {
          info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
-Status Files::OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) {
+Status Win32Platform::OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>* file) {
   WinPath w;
   Status s = paths_.Parse(path, &w);
   if (!s.ok()) return s;
@@ -394,7 +399,7 @@ Status Files::OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>
   return Status::Ok();
 }
 
-Status Files::OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) {
+Status Win32Platform::OpenForWrite(const std::string& path, std::unique_ptr<WritableFile>* file) {
   WinPath w;
   Status s = paths_.Parse(path, &w);
   if (!s.ok()) return s;
@@ -411,7 +416,8 @@ Status Files::OpenForWrite(const std::string& path, std::unique_ptr<WritableFile
   return Status::Ok();
 }
 
-Status Files::OpenReplacement(const std::string& path, std::unique_ptr<WritableFile>* file) {
+Status Win32Platform::OpenReplacement(const std::string& path,
+                                      std::unique_ptr<WritableFile>* file) {
   WinPath w;
   Status s = paths_.Parse(path, &w);
   if (!s.ok()) return s;

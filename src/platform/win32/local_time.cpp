@@ -1,4 +1,6 @@
-#include "platform/win32/native.h"
+#include "platform/win32/local_time.h"
+
+#include "platform/win32/system_calls.h"
 
 namespace morv::win32 {
 

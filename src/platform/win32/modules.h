@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/win32/native.h"
+#include "platform/win32/paths.h"
 
 namespace morv::win32 {
 

@@ -1,13 +1,13 @@
+#include "platform/win32/open_files.h"
+
 #include <algorithm>
 
-#include "platform/win32/native.h"
+#include "platform/win32/system_calls.h"
 
 namespace morv::win32 {
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = 10000000;
-constexpr int64_t kEpochSeconds = 11644473600;  // from 1601-01-01 to 1970-01-01
 // One call moves at most this much: the counts are 32-bit.
 constexpr size_t kMaxChunk = 1u << 30;
 
@@ -118,15 +118,6 @@ class Replacement : public WritableFile {
 };
 
 }  // namespace
-
-int64_t EpochFromTicks(uint64_t ticks) {
-  const int64_t seconds = static_cast<int64_t>(ticks / kTicksPerSecond);
-  return seconds - kEpochSeconds;
-}
-
-uint64_t TicksFromEpoch(int64_t seconds) {
-  return static_cast<uint64_t>(std::max<int64_t>(seconds + kEpochSeconds, 0)) * kTicksPerSecond;
-}
 
 std::unique_ptr<ReadableFile> NewReadableFile(void* handle) {
   return std::make_unique<Readable>(static_cast<HANDLE>(handle));

@@ -1,4 +1,4 @@
-#include "platform/win32/native.h"
+#include "platform/win32/paths.h"
 
 namespace morv::win32 {
 
@@ -8,15 +8,6 @@ namespace {
 constexpr size_t kShortPathLimit = MAX_PATH - 12;
 
 }  // namespace
-
-FileInfo InfoOf(const WIN32_FILE_ATTRIBUTE_DATA& d) {
-  FileInfo info;
-  info.attributes = Attributes(d.dwFileAttributes);
-  if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-    info.size = (uint64_t(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
-  info.modified = EpochFromTicks(Ticks(d.ftLastWriteTime));
-  return info;
-}
 
 std::wstring Native(const WinPath& w) {
   std::wstring n = Widen(w.Canonical());

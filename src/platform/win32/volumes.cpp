@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/win32/native.h"
+#include "platform/win32/system_calls.h"
 // After <windows.h>, which it needs.
 #include <winnetwk.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/win32/native.h"
+#include "platform/win32/system_calls.h"
 
 namespace morv::win32 {
 

@@ -1,154 +1,15 @@
 #include "platform/win32/win32_platform.h"
 
-#include "platform/win32/native.h"
+#include "platform/win32/win32_platform_impl.h"
 // After <windows.h>, which they need.
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "platform/win32/files.h"
-#include "platform/win32/modules.h"
-#include "platform/win32/volumes.h"
-
 namespace morv {
 
-namespace {
+namespace win32 {
 
-using win32::Narrow;
-
-// The front: each service lives in its own part.
-class Win32Platform : public Platform {
- public:
-  Win32Platform();
-
-  std::string CurrentFolder() override { return paths_.folders().current(); }
-  Status SetCurrentFolder(const std::string& path) override;
-  std::string DriveCurrentFolder(char letter) override { return paths_.folders().OnDrive(letter); }
-  Status FullPath(const std::string& path, std::string* full) override {
-    WinPath w;
-    Status s = paths_.Parse(path, &w);
-    if (s.ok()) *full = w.Canonical();
-    return s;
-  }
-
-  Status GetAttributes(const std::string& path, uint32_t* attributes) override {
-    FileInfo info;
-    Status s = files_.GetFileInfo(path, &info);
-    if (s.ok()) *attributes = info.attributes;
-    return s;
-  }
-  Status GetFileInfo(const std::string& p, FileInfo* info) override {
-    return files_.GetFileInfo(p, info);
-  }
-  bool IsFolder(const std::string& p) override { return files_.IsFolder(p); }
-  bool IsFile(const std::string& p) override { return files_.IsFile(p); }
-  Status SetAttributes(const std::string& p, uint32_t a) override {
-    return files_.SetAttributes(p, a);
-  }
-  Status ListDirectory(const std::string& folder, const std::string& mask,
-                       std::vector<DirEntry>* entries) override {
-    return files_.ListDirectory(folder, mask, entries);
-  }
-  Status MakeFolder(const std::string& p) override { return files_.MakeFolder(p); }
-  Status RemoveFolder(const std::string& p) override { return files_.RemoveFolder(p); }
-  Status RemoveFile(const std::string& p) override { return files_.RemoveFile(p); }
-  Status RenameFile(const std::string& from, const std::string& to, bool replace) override {
-    return files_.RenameFile(from, to, replace);
-  }
-  Status CopyFileTo(const std::string& source, const std::string& target, bool failIfExists,
-                    const std::function<void(uint64_t, uint64_t)>& onSlice,
-                    FileInfo* sourceInfo) override {
-    return files_.CopyFileTo(source, target, failIfExists, onSlice, sourceInfo);
-  }
-  Status CreateFreshFile(const std::string& folder, const std::string& prefix, std::string* name,
-                         std::unique_ptr<WritableFile>* file) override {
-    return files_.CreateFreshFile(folder, prefix, name, file);
-  }
-  std::string TempFolder() override;
-  Status SetModifiedTime(const std::string& p, int64_t t) override {
-    return files_.SetModifiedTime(p, t);
-  }
-  Status SetPermissions(const std::string& p, uint32_t m) override {
-    return files_.SetPermissions(p, m);
-  }
-  bool SameFile(const std::string& a, const std::string& b) override {
-    return files_.SameFile(a, b);
-  }
-  Status OpenForRead(const std::string& p, std::unique_ptr<ReadableFile>* f) override {
-    return files_.OpenForRead(p, f);
-  }
-  Status OpenForWrite(const std::string& p, std::unique_ptr<WritableFile>* f) override {
-    return files_.OpenForWrite(p, f);
-  }
-  Status OpenReplacement(const std::string& p, std::unique_ptr<WritableFile>* f) override {
-    return files_.OpenReplacement(p, f);
-  }
-
-  uint32_t LogicalDrives() override { return GetLogicalDrives(); }
-  DriveType DriveTypeOf(const std::string& root) override { return win32::DriveTypeOf(root); }
-  Status GetVolumeInfo(const std::string& root, VolumeInfo* info) override {
-    return win32::GetVolumeInfo(root, info);
-  }
-  Status GetDiskSpace(const std::string& root, uint64_t* freeBytes, uint64_t* totalBytes) override {
-    return win32::GetDiskSpace(root, freeBytes, totalBytes);
-  }
-  Status GetClusterSize(const std::string& root, uint64_t* bytes) override {
-    return win32::GetClusterSize(root, bytes);
-  }
-  Status GetNetworkConnection(const std::string& drive, std::string* name) override {
-    return win32::GetNetworkConnection(drive, name);
-  }
-
-  Status DesktopFolder(std::string* path) override;
-  Status AddDesktopLauncher(const std::string&, const std::string&, const std::string&,
-                            const std::string&) override {
-    return Status::Ok();  // a shell link starts its program by itself
-  }
-  Status SaveShellLink(const std::string& linkPath, const std::string& target,
-                       const std::string& workingDir, const std::string& description,
-                       uint32_t showCommand) override;
-  Status ToHostPath(const std::string& path, std::string* host) override {
-    *host = path;
-    return Status::Ok();
-  }
-  Status FromHostPath(const std::string& host, std::string* path) override {
-    *path = host;
-    return Status::Ok();
-  }
-  std::string ProgramFolder() override { return win32::ProgramFolder(); }
-  uint64_t TickCount() override { return GetTickCount64(); }
-  int64_t LocalTimeToEpoch(const CivilTime& local) override {
-    return win32::LocalTimeToEpoch(local);
-  }
-
-  Status LoadModule(const std::string& name, ModuleHandle* module) override {
-    return modules_.Load(name, module);
-  }
-  EntryPoint FindEntryPoint(ModuleHandle module, const std::string& name) override {
-    return modules_.Find(module, name);
-  }
-  void UnloadModule(ModuleHandle module) override { modules_.Unload(module); }
-  std::string ModulePath(ModuleHandle module) override { return modules_.Path(module); }
-
-  int CompareNames(const std::string& a, const std::string& b) override {
-    return text_.Compare(a, b);
-  }
-  std::string NameSortKey(const std::string& name) override { return text_.SortKey(name); }
-  std::string FoldCase(const std::string& text) override { return text_.Fold(text); }
-  std::string DecodeCodePage(unsigned codePage, std::string_view bytes) override {
-    return text_.Decode(codePage, bytes);
-  }
-
- private:
-  win32::TextServices text_;
-  win32::Paths paths_;
-  win32::Files files_;
-  win32::Modules modules_;
-};
-
-Win32Platform::Win32Platform()
-    : files_(paths_, text_,
-             GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr),
-      modules_(paths_) {
+Win32Platform::Win32Platform(bool wine) : wine_(wine), modules_(paths_) {
   std::wstring cwd(MAX_PATH, L'\0');
   DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(cwd.size()), cwd.data());
   if (n > cwd.size()) {
@@ -174,19 +35,11 @@ Status Win32Platform::SetCurrentFolder(const std::string& path) {
   if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status::Error(kErrorDirectory);
   // Plain where the system takes it (a short folder, or a long one where
   // long paths are on), so that it reads the folder back plain.
-  if (!SetCurrentDirectoryW(win32::Widen(w.Canonical()).c_str()) &&
-      !SetCurrentDirectoryW(win32::Native(w).c_str()))
-    return win32::LastError();
+  if (!SetCurrentDirectoryW(Widen(w.Canonical()).c_str()) &&
+      !SetCurrentDirectoryW(Native(w).c_str()))
+    return LastError();
   paths_.folders().Enter(w.Canonical());
   return Status::Ok();
-}
-
-std::string Win32Platform::TempFolder() {
-  wchar_t buf[MAX_PATH + 1];
-  const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
-  if (n == 0 || n > MAX_PATH) return "C:\\";
-  std::string folder = Narrow(std::wstring_view(buf, n));
-  return folder.back() == '\\' ? folder : folder + "\\";
 }
 
 Status Win32Platform::DesktopFolder(std::string* path) {
@@ -212,22 +65,25 @@ Status Win32Platform::SaveShellLink(const std::string& linkPath, const std::stri
   IPersistFile* file = nullptr;
   HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 reinterpret_cast<void**>(&link));
-  if (SUCCEEDED(hr)) hr = link->SetDescription(win32::Widen(description).c_str());
-  if (SUCCEEDED(hr)) hr = link->SetPath(win32::Widen(target).c_str());
-  if (SUCCEEDED(hr)) hr = link->SetWorkingDirectory(win32::Widen(workingDir).c_str());
+  if (SUCCEEDED(hr)) hr = link->SetDescription(Widen(description).c_str());
+  if (SUCCEEDED(hr)) hr = link->SetPath(Widen(target).c_str());
+  if (SUCCEEDED(hr)) hr = link->SetWorkingDirectory(Widen(workingDir).c_str());
   if (SUCCEEDED(hr)) hr = link->SetShowCmd(int(showCommand));
   if (SUCCEEDED(hr)) hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-  if (SUCCEEDED(hr)) hr = file->Save(win32::Widen(w.Canonical()).c_str(), TRUE);
+  if (SUCCEEDED(hr)) hr = file->Save(Widen(w.Canonical()).c_str(), TRUE);
   if (file != nullptr) file->Release();
   if (link != nullptr) link->Release();
   if (SUCCEEDED(com)) CoUninitialize();
-  return SUCCEEDED(hr) ? Status::Ok() : win32::FromHresult(hr);
+  return SUCCEEDED(hr) ? Status::Ok() : FromHresult(hr);
 }
 
-}  // namespace
+}  // namespace win32
 
 void QuietSystemErrorBoxes() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
 
-std::unique_ptr<Platform> NewWin32Platform() { return std::make_unique<Win32Platform>(); }
+std::unique_ptr<Platform> NewWin32Platform() {
+  return std::make_unique<win32::Win32Platform>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr);
+}
 
 }  // namespace morv

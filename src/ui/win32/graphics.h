@@ -14,11 +14,12 @@
 #include <string>
 
 #include "forms/form.h"
+#include "platform/win32/utf16.h"
 
 namespace morv {
 
-std::wstring Widen(const std::string& utf8);
-std::string Narrow(const std::wstring& utf16);
+using win32::Narrow;
+using win32::Widen;
 
 // The layouts are drawn at 96 dots per inch; a window draws them at its
 // monitor's resolution. The dpi of a window (the system's where the system

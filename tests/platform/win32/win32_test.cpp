@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "platform/testing/temp_drives.h"
-#include "platform/win32/files.h"
 #include "platform/win32/volumes.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_platform_impl.h"
 
 namespace morv {
 namespace {
@@ -173,9 +173,7 @@ TEST(Win32, LetterUnmappedMeanwhile) {
 TEST(Win32, SystemCopy) {
   TempDrives t;
   Platform& p = t.platform();
-  win32::Paths paths;
-  win32::TextServices text;
-  win32::Files files(paths, text, false);
+  win32::Win32Platform files(false);
   const std::string data(300000, 'x');
   t.WriteFile("C:\\src\\a.bin", data);
   ASSERT_TRUE(p.SetModifiedTime("C:\\src\\a.bin", 1000000000).ok());

@@ -1,5 +1,6 @@
-// Helpers shared by the POSIX platform's files: host paths, errno codes,
-// whole writes and the copy of a file's data.
+// The host's system calls as every part of the POSIX platform makes them:
+// errno told as a Windows code, opens retried, whole writes, a file's data
+// copied, and host paths put together and taken apart.
 #pragma once
 
 #include <fcntl.h>

@@ -1,5 +1,6 @@
-// Pieces of the Win32 platform's files that need <windows.h>: handles,
-// attribute words, quiet drives, and the paths every call starts from.
+// The system's calls as every part of the Win32 platform makes them:
+// <windows.h>, handles, error codes, attribute words, time stamps, and
+// drives without medium kept quiet.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -10,13 +11,10 @@
 #endif
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
-#include <string>
 
 #include "platform/platform.h"
-#include "platform/win32/internal.h"
-#include "platform/win_path.h"
+#include "platform/win32/utf16.h"
 
 namespace morv::win32 {
 
@@ -26,9 +24,12 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 inline Status LastError() { return Status::Error(GetLastError()); }
 
+// FILETIME ticks (100 ns since 1601), and seconds since 1970.
 inline uint64_t Ticks(const FILETIME& ft) {
   return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
+int64_t EpochFromTicks(uint64_t ticks);
+uint64_t TicksFromEpoch(int64_t seconds);
 
 // The bits callers know; the system's others (indexing, compression …) go.
 inline uint32_t Attributes(DWORD native) {
@@ -38,17 +39,11 @@ inline uint32_t Attributes(DWORD native) {
 
 FileInfo InfoOf(const WIN32_FILE_ATTRIBUTE_DATA& d);
 
-// The wide form the system takes, "\\?\" first when it is long.
-std::wstring Native(const WinPath& w);
 // A shell object's failure as the error it carries, else the program's own.
 inline Status FromHresult(HRESULT hr) {
   return Status::Error(HRESULT_FACILITY(hr) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(hr))
                                                               : DWORD(kErrorShellFailure));
 }
-
-// A drive path the system handed back (a module's file) in its
-// plain form: the "\\?\" that a long one may keep goes.
-std::string PlainPath(std::wstring_view path);
 
 // A drive with no medium answers with an error, never with the system's
 // critical-error box.
@@ -81,33 +76,6 @@ class Handle {
 
  private:
   HANDLE h_;
-};
-
-// Paths as calls take them: parsed against the platform's current folder,
-// and the failures of the system's calls on them told as on Linux.
-class Paths {
- public:
-  CurrentFolders& folders() { return folders_; }
-  // Unmapped letters fail with 15 everywhere, as on Linux; device names
-  // with 123.
-  Status Parse(const std::string& path, WinPath* out);
-  // The code of a failed call on w: 15 when its letter is no longer
-  // mapped, 21 when the drive has no medium, 3 for a missing folder on the
-  // way (Wine says 2 for a name under a file).
-  Status Failure(DWORD error, const WinPath& w);
-  // Attributes of an existing w, else the failure; a trailing separator
-  // after a file's name is refused with 123.
-  Status Look(const WinPath& w, WIN32_FILE_ATTRIBUTE_DATA* data);
-
- private:
-  CurrentFolders folders_;
-  // The letters last known mapped, in the process (as the system keeps
-  // them). Asking the system for every path costs a walk of its device
-  // table (some thirty server calls each under Wine, most of the cost of
-  // copying a small file): it is asked again when a letter is not among
-  // them, or when a call finds no root. A letter unmapped meanwhile is
-  // refused by the first call that reaches for it.
-  static inline std::atomic<uint32_t> mapped_{0};
 };
 
 }  // namespace morv::win32

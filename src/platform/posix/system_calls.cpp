@@ -1,3 +1,5 @@
+#include "platform/posix/system_calls.h"
+
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -8,8 +10,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <vector>
-
-#include "platform/posix/posix_internal.h"
 
 namespace morv::posix {
 
