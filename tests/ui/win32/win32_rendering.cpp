@@ -215,22 +215,24 @@ class Win32Rendering : public Rendering {
     for (auto* form : forms_) Refresh(*form);
   }
   std::map<uint32_t, int> Colours(Form& form, const std::string& name) override {
-    // What the screen shows there.
+    // What the window shows there, its children's painting included. Read
+    // from the window, not the screen: Wine hands a window's pixels to the
+    // X server some time after they were painted.
     Binding& b = BindingOf(form, name);
+    HWND top = Of(form).hwnd();
     RECT r = b.ShownRect();
-    MapWindowPoints(b.hwnd != nullptr ? GetParent(b.hwnd) : Of(form).ContainerOf(b.control),
-                    nullptr, reinterpret_cast<POINT*>(&r), 2);
-    RedrawWindow(Of(form).hwnd(), nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    MapWindowPoints(b.hwnd != nullptr ? GetParent(b.hwnd) : Of(form).ContainerOf(b.control), top,
+                    reinterpret_cast<POINT*>(&r), 2);
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     const int width = r.right - r.left, height = r.bottom - r.top;
     BITMAPINFO info{};
     info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC window = GetDC(top);
+    HDC memory = CreateCompatibleDC(window);
+    HBITMAP bitmap = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    BitBlt(memory, 0, 0, width, height, window, r.left, r.top, SRCCOPY);
     GdiFlush();
     std::map<uint32_t, int> colours;
     for (int i = 0; i < width * height; ++i)
@@ -238,7 +240,7 @@ class Win32Rendering : public Rendering {
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    ReleaseDC(top, window);
     return colours;
   }
 
