@@ -118,10 +118,8 @@ Status PosixPlatform::MakeFolder(const std::string& path) {
 
 Status PosixPlatform::RemoveFolder(const std::string& path) {
   Resolved r;
-  Status s = names_.Resolve(path, &r);
+  Status s = ExistingFolder(path, &r);
   if (!s.ok()) return s;
-  if (!r.exists) return r.Missing();
-  if (!r.isFolder()) return Status::Error(kErrorDirectory);
   // Windows refuses to remove a folder that is current.
   if (text_.Fold(r.win.Canonical()) == text_.Fold(names_.folders().current()))
     return Status::Error(kErrorSharingViolation);

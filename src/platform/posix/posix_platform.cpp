@@ -75,12 +75,18 @@ PosixPlatform::PosixPlatform(const PosixOptions& options)
     (void)SetCurrentFolder("C:\\");
 }
 
+Status PosixPlatform::ExistingFolder(const std::string& path, Resolved* r) {
+  Status s = names_.Resolve(path, r);
+  if (!s.ok()) return s;
+  if (!r->exists) return r->Missing();
+  if (!r->isFolder()) return Status::Error(kErrorDirectory);
+  return Status::Ok();
+}
+
 Status PosixPlatform::SetCurrentFolder(const std::string& path) {
   Resolved r;
-  Status s = names_.Resolve(path, &r);
+  Status s = ExistingFolder(path, &r);
   if (!s.ok()) return s;
-  if (!r.exists) return r.Missing();
-  if (!r.isFolder()) return Status::Error(kErrorDirectory);
   if (chdir(r.host.c_str()) != 0) return FromErrno(errno);
   names_.Enter(r.win.Canonical(), r.host);
   return Status::Ok();

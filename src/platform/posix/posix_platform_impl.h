@@ -141,6 +141,8 @@ class PosixPlatform final : public Platform {
   }
 
  private:
+  // Resolves path and finds a folder there: 267 when a file is.
+  Status ExistingFolder(const std::string& path, Resolved* r);
   // Opens an existing file for reading, by its exact name first: a stat of
   // the name beforehand would walk the same path once more. -1 with *s set
   // (or r telling what is missing) when it cannot be opened.

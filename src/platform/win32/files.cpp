@@ -135,11 +135,8 @@ Status Win32Platform::MakeFolder(const std::string& path) {
 
 Status Win32Platform::RemoveFolder(const std::string& path) {
   WinPath w;
-  WIN32_FILE_ATTRIBUTE_DATA d;
-  Status s = paths_.Parse(path, &w);
-  if (s.ok()) s = paths_.Look(w, &d);
+  Status s = ExistingFolder(path, &w);
   if (!s.ok()) return s;
-  if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status::Error(kErrorDirectory);
   // Windows refuses to remove the current folder; Wine would not.
   if (text_.Fold(w.Canonical()) == text_.Fold(paths_.folders().current()))
     return Status::Error(kErrorSharingViolation);

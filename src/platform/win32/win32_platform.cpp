@@ -26,13 +26,19 @@ Win32Platform::Win32Platform(bool wine) : wine_(wine), modules_(paths_) {
     paths_.folders().Forget();
 }
 
+Status Win32Platform::ExistingFolder(const std::string& path, WinPath* w) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  Status s = paths_.Parse(path, w);
+  if (s.ok()) s = paths_.Look(*w, &d);
+  if (s.ok() && (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    s = Status::Error(kErrorDirectory);
+  return s;
+}
+
 Status Win32Platform::SetCurrentFolder(const std::string& path) {
   WinPath w;
-  WIN32_FILE_ATTRIBUTE_DATA d;
-  Status s = paths_.Parse(path, &w);
-  if (s.ok()) s = paths_.Look(w, &d);
+  Status s = ExistingFolder(path, &w);
   if (!s.ok()) return s;
-  if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status::Error(kErrorDirectory);
   // Plain where the system takes it (a short folder, or a long one where
   // long paths are on), so that it reads the folder back plain.
   if (!SetCurrentDirectoryW(Widen(w.Canonical()).c_str()) &&

@@ -120,6 +120,8 @@ class Win32Platform final : public Platform {
   }
 
  private:
+  // Parses path and finds a folder there: 267 when a file is.
+  Status ExistingFolder(const std::string& path, WinPath* w);
   // Copies in slices by reading and writing, for Wine.
   Status CopyBySlices(const std::wstring& from, const std::wstring& to, bool failIfExists,
                       DWORD attributes, const std::function<void(uint64_t, uint64_t)>& onSlice);
