@@ -1,8 +1,6 @@
 // Program entry on Windows: COM for the pictures and the shell, the
 // platform (the current folder is the medium's root), then the installer's
 // life (app/run_installer.h) over the Win32 port.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <objbase.h>
 #include <windows.h>
 

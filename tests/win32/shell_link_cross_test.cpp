@@ -1,6 +1,5 @@
 // Links written through the system's shell link object read back in our own
 // reader, and links of our own writer load through the system's object.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // After <windows.h>, which it needs.
 #include <shlobj.h>

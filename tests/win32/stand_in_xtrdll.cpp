@@ -1,6 +1,5 @@
 // A stand-in for "XTRDLL.DLL": of another version, or without an entry point.
 // Each tells the error mode its loading thread had.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 // The extraction library as a real DLL, found and checked by the archive
 // component's own search: the real one, stand-ins of other versions or
 // without an entry point, and one only in the current folder.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <gtest/gtest.h>

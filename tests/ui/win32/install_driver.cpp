@@ -9,8 +9,6 @@
 //   install_driver screenshots <INSTALL.EXE> <result file> <folder>
 //       pictures of the main window, the licence page and the dialog
 // The result file gets "passed" or the failures, one a line.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <initguid.h>
 #include <knownfolders.h>
 #include <objbase.h>
