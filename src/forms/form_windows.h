@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,36 @@ class FormWindows {
   Owns owns_;
   std::map<const Form*, std::unique_ptr<Window>> windows_;
   Form* main_ = nullptr;
+};
+
+// What both renderings' ports have in common beyond the port itself: their
+// windows, the program's title and cursor, and whether it was ended; what
+// the program's life asks of a port besides.
+template <typename Window>
+class WindowedPort : public UiPort {
+ public:
+  // Creates the window that renders form, owned by the window that would
+  // open it now; the first one bound is the main window, and closing it
+  // ends the program.
+  Window& Bind(Form& form) { return windows_.Bind(form); }
+  Window* WindowOf(const Form& form) const { return windows_.Find(form); }
+  // Destroys the window of form and of the windows it owns (before the
+  // forms themselves go).
+  void Unbind(const Form& form) { windows_.Unbind(form); }
+  bool terminated() const { return terminated_; }
+
+  Cursor GetCursor() override { return cursor_; }
+  std::string ApplicationTitle() override { return title_; }
+
+ protected:
+  WindowedPort(std::string title, typename FormWindows<Window>::Make make,
+               typename FormWindows<Window>::Owns owns)
+      : title_(std::move(title)), windows_(*this, std::move(make), std::move(owns)) {}
+
+  const std::string title_;
+  FormWindows<Window> windows_;
+  Cursor cursor_ = Cursor::Default;
+  bool terminated_ = false;
 };
 
 }  // namespace morv

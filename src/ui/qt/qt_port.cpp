@@ -15,9 +15,8 @@ static void LoadPictures() { Q_INIT_RESOURCE(morvantec); }
 namespace morv {
 
 QtPort::QtPort(std::string title)
-    : title_(std::move(title)),
-      windows_(
-          *this,
+    : WindowedPort(
+          std::move(title),
           [this](Form& form, FormWindow* owner) {
             return std::make_unique<FormWindow>(form, *this, owner);
           },
@@ -43,12 +42,6 @@ QtPort::~QtPort() {
   windows_.UnbindAll();
   if (cursor_ == Cursor::HourGlass) QApplication::restoreOverrideCursor();
 }
-
-FormWindow& QtPort::Bind(Form& form) { return windows_.Bind(form); }
-
-FormWindow* QtPort::WindowOf(const Form& form) const { return windows_.Find(form); }
-
-void QtPort::Unbind(const Form& form) { windows_.Unbind(form); }
 
 QWidget* QtPort::Owner() const { return windows_.Owner(); }
 

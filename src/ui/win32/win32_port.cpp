@@ -44,9 +44,8 @@ bool KeyOf(WPARAM vk, Key* key) {
 }  // namespace
 
 Win32Port::Win32Port(std::string title)
-    : title_(std::move(title)),
-      windows_(
-          *this,
+    : WindowedPort(
+          std::move(title),
           [this](Form& form, FormWindow* owner) {
             return std::make_unique<FormWindow>(form, *this,
                                                 owner != nullptr ? owner->hwnd() : nullptr);
@@ -59,12 +58,6 @@ Win32Port::Win32Port(std::string title)
 }
 
 Win32Port::~Win32Port() { windows_.UnbindAll(); }
-
-FormWindow& Win32Port::Bind(Form& form) { return windows_.Bind(form); }
-
-FormWindow* Win32Port::WindowOf(const Form& form) const { return windows_.Find(form); }
-
-void Win32Port::Unbind(const Form& form) { windows_.Unbind(form); }
 
 HWND Win32Port::Owner() const {
   FormWindow* owner = windows_.Owner();
