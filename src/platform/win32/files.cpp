@@ -90,13 +90,10 @@ Status Win32Platform::ListDirectory(const std::string& folder, const std::string
                                     std::vector<DirEntry>* entries) {
   entries->clear();
   WinPath w;
-  WIN32_FILE_ATTRIBUTE_DATA d;
-  Status s = paths_.Parse(folder, &w);
-  if (!s.ok()) return s;
-  s = paths_.Look(w, &d);
+  Status s = ExistingFolder(folder, &w);
+  // Within a folder that is not there, the path is what is not found.
   if (s.code() == kErrorFileNotFound) return Status::Error(kErrorPathNotFound);
   if (!s.ok()) return s;
-  if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status::Error(kErrorDirectory);
   std::wstring pattern = Native(w);
   if (pattern.back() != L'\\') pattern += L'\\';
   pattern += mask.empty() ? L"*" : Widen(mask);
@@ -307,13 +304,10 @@ Status Win32Platform::CopyBySlices(const std::wstring& from, const std::wstring&
 Status Win32Platform::CreateFreshFile(const std::string& folder, const std::string& prefix,
                                       std::string* name, std::unique_ptr<WritableFile>* file) {
   WinPath w;
-  WIN32_FILE_ATTRIBUTE_DATA d;
-  Status s = paths_.Parse(folder, &w);
-  if (!s.ok()) return s;
-  s = paths_.Look(w, &d);
+  Status s = ExistingFolder(folder, &w);
+  // Within a folder that is not there, the path is what is not found.
   if (s.code() == kErrorFileNotFound) return Status::Error(kErrorPathNotFound);
   if (!s.ok()) return s;
-  if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status::Error(kErrorDirectory);
   for (int tries = 0; tries < kFreshNameTries; ++tries) {
     WinPath candidate = w;
     candidate.parts.push_back(NextFreshName(prefix));
