@@ -211,8 +211,13 @@ class Platform {
   // --- Files and folders --------------------------------------------------
   // Attributes (FileAttr bits) of a file or folder. Fails with
   // kErrorFileNotFound, or kErrorPathNotFound when a folder on the way is
-  // missing.
-  virtual Status GetAttributes(const std::string& path, uint32_t* attributes) = 0;
+  // missing. Both systems read them with the rest of GetFileInfo.
+  virtual Status GetAttributes(const std::string& path, uint32_t* attributes) {
+    FileInfo info;
+    Status s = GetFileInfo(path, &info);
+    if (s.ok()) *attributes = info.attributes;
+    return s;
+  }
   // Attributes, size and time stamp; fails as GetAttributes does.
   virtual Status GetFileInfo(const std::string& path, FileInfo* info) = 0;
   // Whether path names a folder: the folder bit of GetAttributes, without

@@ -23,13 +23,6 @@ constexpr size_t kBuffer = 1u << 20;
 
 }  // namespace
 
-Status PosixPlatform::GetAttributes(const std::string& path, uint32_t* attributes) {
-  FileInfo info;
-  Status s = GetFileInfo(path, &info);
-  if (s.ok()) *attributes = info.attributes;
-  return s;
-}
-
 Status PosixPlatform::GetFileInfo(const std::string& path, FileInfo* info) {
   Resolved r;
   Status s = names_.Resolve(path, &r);

@@ -44,7 +44,6 @@ class PosixPlatform final : public Platform {
   }
 
   // Files and folders: files.cpp.
-  Status GetAttributes(const std::string& path, uint32_t* attributes) override;
   Status GetFileInfo(const std::string& path, FileInfo* info) override;
   bool IsFolder(const std::string& path) override;
   bool IsFile(const std::string& path) override;

@@ -40,13 +40,6 @@ DWORD CALLBACK OnCopyProgress(LARGE_INTEGER total, LARGE_INTEGER transferred, LA
 
 }  // namespace
 
-Status Win32Platform::GetAttributes(const std::string& path, uint32_t* attributes) {
-  FileInfo info;
-  Status s = GetFileInfo(path, &info);
-  if (s.ok()) *attributes = info.attributes;
-  return s;
-}
-
 Status Win32Platform::GetFileInfo(const std::string& path, FileInfo* info) {
   WinPath w;
   WIN32_FILE_ATTRIBUTE_DATA d;
